@@ -9,6 +9,9 @@ set(ZERI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/../presets/FullStateUndoAction.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../presets/PresetManager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../looks/VellFont.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../looks/IconButton.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../looks/MenuBarLookAndFeel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../looks/DialogLookAndFeel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../face/FaceLayout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../face/ValueText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../face/VellLogo.cpp
