@@ -55,9 +55,22 @@ struct PresetWindow : EditorWindow
 
     bool noDialog() { return XInput::waitFor ([] { return XInput::findAlertWindows().isEmpty(); }, 1000); }
 
-    /** Replaces the name field's text by typing, then presses Return. */
+    /** A key pressed in the open dialog. With no window manager to give the new
+        window the keyboard, the user's pointer does: a click on the dialog's
+        title first. */
+    void press (unsigned long key)
+    {
+        if (auto* w = XInput::findAlertWindows().getLast())
+            XInput::click (w->getScreenPosition() + juce::Point<int> (w->getWidth() / 2, 12));
+        XInput::pressKey (key);
+    }
+
+    /** Clicks into the name field, replaces its text by typing, then presses Return. */
     void typeName (const juce::String& name)
     {
+        if (auto* w = XInput::findAlertWindows().getLast())
+            if (auto* field = w->getTextEditor ("presetName"))
+                XInput::click (*field);
         XInput::pressKey (XK_End);
         for (int i = 0; i < 40; ++i)
             XInput::pressKey (XK_BackSpace);
@@ -73,7 +86,7 @@ struct PresetWindow : EditorWindow
         auto* w = dynamic_cast<PresetDialog*> (dialog ("Success"));
         ASSERT_NE (w, nullptr);
         EXPECT_EQ (w->getMessage(), message);
-        XInput::pressKey (XK_Return);
+        press (XK_Return);
         EXPECT_TRUE (noDialog());
     }
 
@@ -136,7 +149,7 @@ TEST (PresetDialogs, MenuStructureIdsAndTicks)
     auto* w = t.dialog ("Rename Preset");
     ASSERT_NE (w, nullptr);
     EXPECT_EQ (t.fieldText (w), "Beta");
-    XInput::pressKey (XK_Escape);
+    t.press (XK_Escape);
     EXPECT_TRUE (t.noDialog());
     EXPECT_EQ (t.names(), juce::StringArray ("Alpha", "Beta"));
 
@@ -181,7 +194,7 @@ TEST (PresetDialogs, SaveProposesAFreeNameAndAsksBeforeReplacing)
     auto* w = t.dialog ("Save Preset");
     ASSERT_NE (w, nullptr);
     EXPECT_EQ (t.fieldText (w), "MyPreset");
-    XInput::pressKey (XK_Return);
+    t.press (XK_Return);
     t.dismissSuccess ("Preset \"MyPreset\" has been saved.");
     EXPECT_TRUE (t.file ("MyPreset").existsAsFile());
     EXPECT_EQ (t.shown(), "MyPreset" + triangle);
@@ -205,7 +218,7 @@ TEST (PresetDialogs, SaveProposesAFreeNameAndAsksBeforeReplacing)
     w = t.dialog ("Save Preset");
     ASSERT_NE (w, nullptr);
     EXPECT_EQ (t.fieldText (w), "Alpha");
-    XInput::pressKey (XK_Escape);
+    t.press (XK_Escape);
     EXPECT_TRUE (t.noDialog());
 
     // Saving over an existing name, or a name stored in the same file, asks first.
@@ -252,7 +265,7 @@ TEST (PresetDialogs, RenameOverAnotherPresetLosesNothing)
     t.dialog ("Rename Preset");
     t.typeName ("Alpha");
     t.dialog ("Overwrite Preset?");
-    XInput::pressKey (XK_Return);
+    t.press (XK_Return);
     t.dismissSuccess ("Preset \"Beta\" was renamed to \"Alpha\".");
     EXPECT_EQ (t.names(), juce::StringArray ("Alpha"));
     EXPECT_FLOAT_EQ (t.storedAmount ("Alpha"), 20.0f);
@@ -279,7 +292,7 @@ TEST (PresetDialogs, RenameOverAnotherPresetLosesNothing)
     t.bar().showRenamePresetDialog ("Delta");
     t.typeName ("Alpha");
     t.dialog ("Overwrite Preset?");
-    XInput::pressKey (XK_Return);
+    t.press (XK_Return);
     t.dismissSuccess ("Preset \"Delta\" was renamed to \"Alpha\".");
     EXPECT_EQ (t.shown(), "Presets" + triangle);
 
@@ -292,7 +305,7 @@ TEST (PresetDialogs, RenameOverAnotherPresetLosesNothing)
     t.dialog ("Overwrite Preset?");
     ASSERT_TRUE (t.file ("Epsilon").deleteFile());
     ASSERT_TRUE (t.file ("Epsilon").createDirectory());
-    XInput::pressKey (XK_Return);
+    t.press (XK_Return);
     EXPECT_TRUE (t.noDialog()) << "a failure shows nothing";
     EXPECT_EQ (t.file ("Alpha").loadFileAsString(), alpha);
     EXPECT_EQ (t.names(), juce::StringArray ("Alpha", "Alpha__backup"));

@@ -83,6 +83,28 @@ juce::String PresetDialog::deletedText (const juce::String& name)
     return "Preset \"" + name + "\" has been deleted.";
 }
 
+void PresetDialog::takeKeyboardFocusWhenShown()
+{
+    focusAttempts = 0;
+    timerCallback();
+    startTimer (50);
+}
+
+void PresetDialog::timerCallback()
+{
+    auto* peer = getPeer();
+    if ((peer != nullptr && peer->isFocused()) || ++focusAttempts > 20)
+    {
+        stopTimer();
+        return;
+    }
+
+    if (auto* field = getTextEditor (nameFieldId))
+        field->grabKeyboardFocus();
+    else
+        grabKeyboardFocus();
+}
+
 juce::String PresetDialog::getTypedName() const
 {
     if (auto* field = getTextEditor (nameFieldId))

@@ -6,7 +6,7 @@
 
 /** An alert window of the top bar in the dialog look. It keeps its own copy of
     the look: the bar that opened it may be closed while it is still open. */
-class PresetDialog : public juce::AlertWindow
+class PresetDialog : public juce::AlertWindow, private juce::Timer
 {
 public:
     static constexpr const char* nameFieldId = "presetName";
@@ -34,7 +34,15 @@ public:
 
     const juce::String& getMessage() const { return message; }
 
+    /** Puts the keyboard into the name field (or the dialog) once its window is
+        on screen: one opened by another dialog's answer appears while that one
+        is still closing, and the window system gives focus only to a window it
+        shows. Gives up after a second. */
+    void takeKeyboardFocusWhenShown();
+
 private:
+    void timerCallback() override;
+
     static std::unique_ptr<PresetDialog> createNameDialog (const juce::String& title, const juce::String& message,
                                                            const juce::String& confirmText,
                                                            const juce::String& initialName);
@@ -43,4 +51,5 @@ private:
 
     const juce::String message;
     DialogLookAndFeel look;
+    int focusAttempts = 0;
 };

@@ -25,22 +25,10 @@ void MenuBar::runDialog (std::unique_ptr<PresetDialog> dialog, DialogResult onRe
                              true);
 
     // The name is typed at once, over the proposed one, without a click first.
-    // A dialog opened by another's answer opens while that one is still
-    // closing, so the keyboard is taken once the message loop has moved on.
     if (auto* field = window->getTextEditor (PresetDialog::nameFieldId))
         field->setSelectAllWhenFocused (true);
 
-    juce::MessageManager::callAsync (
-        [safeWindow = juce::Component::SafePointer<PresetDialog> (window)]
-        {
-            if (safeWindow == nullptr)
-                return;
-
-            if (auto* field = safeWindow->getTextEditor (PresetDialog::nameFieldId))
-                field->grabKeyboardFocus();
-            else
-                safeWindow->grabKeyboardFocus();
-        });
+    window->takeKeyboardFocusWhenShown();
 }
 
 juce::String MenuBar::findUserPreset (const juce::String& name) const
