@@ -90,30 +90,33 @@ TEST (RenderOutput, DitherTurnsQuantisationDistortionIntoNoise)
 
 TEST (RenderOutput, IntegerOutputsAreRoundedToTheNearestStep)
 {
-    // With Power off the processor hands the input through, so a 24-bit input
-    // written at 24 bits comes back unchanged without dither, and within one
-    // step with it.
-    Folder folder;
-    writeAudio (folder ("in.wav"), testsignals::speechLike (44100, 0.5), 24, 44100);
-    const auto in = readAudio (folder ("in.wav"));
-    const float step = 1.0f / 8388608.0f;
-
+    // With Power off the processor hands the input through, so an integer
+    // input written at its own depth comes back unchanged without dither,
+    // and within one step with it.
     struct Case
     {
+        const char* in;
+        int bits, channels;
         const char* dither;
-        float low, high; // the largest difference allowed, and the smallest expected
+        int steps; // the largest difference, which is also the one expected
     };
-    for (const auto& c : { Case{ "none", 0.0f, 0.0f }, Case{ "tpdf", step, step } })
+    for (const auto& c : { Case{ "in.wav", 24, 2, "none", 0 }, Case{ "in.wav", 24, 2, "tpdf", 1 },
+                           Case{ "in.wav", 16, 1, "none", 0 }, Case{ "in.wav", 16, 2, "tpdf", 1 },
+                           Case{ "in.flac", 24, 1, "none", 0 }, Case{ "in.aiff", 16, 2, "none", 0 } })
     {
-        SCOPED_TRACE (c.dither);
-        const auto run = render ({ folder.path ("in.wav"), folder.path ("out.wav"), "--power", "0", "--dither",
-                                   c.dither, "--quiet" });
+        SCOPED_TRACE (juce::String (c.in) + " " + juce::String (c.bits) + " bits, " + juce::String (c.channels)
+                      + " channels, dither " + c.dither);
+        Folder folder;
+        writeAudio (folder (c.in), testsignals::speechLike (44100, 0.5, c.channels), c.bits, 44100);
+        const auto out = folder ("out" + juce::File (c.in).getFileExtension());
+        const auto run = render ({ folder.path (c.in), out.getFullPathName(), "--power", "0", "--dither", c.dither,
+                                   "--quiet" });
         ASSERT_EQ (run.exitCode, 0) << run.output;
-        const auto out = readAudio (folder ("out.wav"));
-        EXPECT_EQ (out.bits, 24);
-        const auto d = maxDifference (in.samples, out.samples);
-        EXPECT_LE (d, c.low);
-        EXPECT_GE (d, c.high);
+
+        const auto written = readAudio (out);
+        EXPECT_EQ (written.bits, c.bits);
+        const float step = std::ldexp (1.0f, 1 - c.bits);
+        EXPECT_EQ (maxDifference (readAudio (folder (c.in)).samples, written.samples), (float) c.steps * step);
     }
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 /** Turns float samples into the integers of a fixed-point file: rounds to the
-    nearest step, optionally after adding TPDF dither (two uniform values,
+    nearest step (ties to even), optionally after adding TPDF dither (two uniform values,
     together one step peak each way), and clamps at full scale. The dither
     noise starts from the same seed in every file, so a render repeats to the
     bit. */

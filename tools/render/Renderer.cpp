@@ -4,6 +4,7 @@
 #include "tools/render/BandEnergyMeter.h"
 #include "tools/render/FlacTags.h"
 #include "tools/render/FloatWavHeader.h"
+#include "tools/render/PcmWavReader.h"
 #include "tools/render/PendingFile.h"
 #include "tools/render/Quantiser.h"
 #include "tools/render/ReductionMeter.h"
@@ -371,11 +372,12 @@ juce::Result Renderer::process (ZeriZaRirodAudioProcessor& processor, juce::Audi
     const int* channels[2] = { integers.get(), integers.get() + chunk };
     Quantiser quantiser (outputFloat ? 24 : outputBits, options.dither, numChannels);
     juce::MidiBuffer midi;
+    const auto pcm = PcmWavReader::open (options.input, *reader);
 
     for (juce::int64 pos = 0; pos < length; pos += chunk)
     {
         const int n = (int) std::min<juce::int64> (chunk, length - pos);
-        if (! reader->read (&buffer, 0, n, pos, true, true))
+        if (! (pcm != nullptr ? pcm->read (buffer, n) : reader->read (&buffer, 0, n, pos, true, true)))
             return juce::Result::fail ("cannot read " + quoted (options.input) + " past "
                                        + juce::String ((double) pos / reader->sampleRate, 2) + " s: the file is damaged");
 
