@@ -29,15 +29,19 @@ double BatchReport::audioSecondsRendered() const
 
 juce::String BatchReport::toText() const
 {
+    int width = 0;
+    for (const auto& e : entries)
+        width = juce::jmax (width, juce::jmin (40, e.job.name.length()));
+
     juce::String t;
     for (const auto& e : entries)
     {
-        t << nameOf (e.status).paddedRight (' ', 13) << e.job.name;
+        t << nameOf (e.status).paddedRight (' ', 13) << (e.status == Status::failed ? e.job.name : e.job.name.paddedRight (' ', width));
         if (e.status == Status::rendered)
-            t << "  " << juce::String (e.audioSeconds, 2) << " s -> " << e.outputFormat
+            t << juce::String (e.audioSeconds, 2).paddedLeft (' ', 10) << " s -> " << e.outputFormat
               << (e.dither == "tpdf" ? " with TPDF dither" : "");
         else if (e.status == Status::skipped)
-            t << "  (" << e.job.output.getFullPathName() << " exists; --overwrite renders it again)";
+            t << "  (the output exists; --overwrite renders it again)";
         else if (e.status == Status::failed)
             t << ": " << e.message;
         t << "\n";
