@@ -165,6 +165,8 @@ TEST (Render, BadInputIsRefusedAndWritesNothing)
         { { in, "-o", folder.path ("sub"), "--shard", "4/3" }, 2, "--shard takes K/N" },
         { { in, "-o", folder.path ("sub"), "--shard", "0/3" }, 2, "--shard takes K/N" },
         { { "-o", folder.path ("sub") }, 2, "needs at least one input" },
+        { { in, "-o", in }, 1, "cannot create the output folder" },
+        { { folder.path ("sub"), "-o", folder.path ("made") }, 1, "no WAV, AIFF, FLAC or Ogg files among the inputs" },
         { { folder.path ("cut.wav"), out }, 1, "is truncated" },
         { { folder.path ("three.wav"), out }, 1, "has 3 channels" },
         { { in, out, "--loudness", "3" }, 2, "unknown option '--loudness'" },
