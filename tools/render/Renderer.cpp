@@ -4,14 +4,13 @@
 #include "tools/render/BandEnergyMeter.h"
 #include "tools/render/FlacTags.h"
 #include "tools/render/FloatWavHeader.h"
+#include "tools/render/OutputFile.h"
 #include "tools/render/PcmWavReader.h"
 #include "tools/render/PendingFile.h"
 #include "tools/render/Quantiser.h"
-#include "tools/render/ReductionMeter.h"
-#include "tools/render/ReductionPlot.h"
+#include "tools/render/RenderMeters.h"
 
 #include <mutex>
-#include <sys/stat.h>
 
 namespace
 {
@@ -24,37 +23,7 @@ std::mutex processorLifetime;
     blocks so the processor sees the same blocks as a host would send. */
 int chunkFrames (int blockSize) { return blockSize * juce::jmax (1, 32768 / blockSize); }
 
-juce::String quoted (const juce::File& f) { return "'" + f.getFullPathName() + "'"; }
-
-/** Same path, or the same file reached through a link. */
-bool isSameFile (const juce::File& a, const juce::File& b)
-{
-    if (a == b)
-        return true;
-
-    struct stat sa, sb;
-    return stat (a.getFullPathName().toRawUTF8(), &sa) == 0 && stat (b.getFullPathName().toRawUTF8(), &sb) == 0
-           && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-juce::String whyNotWritable (const juce::File& f)
-{
-    const auto folder = f.getParentDirectory();
-    if (f.isDirectory())
-        return "it is a folder";
-    if (! folder.isDirectory())
-        return "folder " + quoted (folder) + " does not exist";
-    if (f.existsAsFile() && ! f.hasWriteAccess())
-        return "it is read-only";
-
-    // Proves the folder takes new files: the output is written beside it first.
-    juce::TemporaryFile probe (f, juce::TemporaryFile::useHiddenFile);
-    juce::FileOutputStream stream (probe.getFile());
-    if (! stream.openedOk())
-        return stream.getStatus().getErrorMessage().trim().toLowerCase();
-
-    return {};
-}
+juce::String quoted (const juce::File& f) { return OutputFile::quoted (f); }
 
 /** The bit depth OUT can hold nearest to the input's; 32 means float for WAV. */
 int bitsFor (juce::AudioFormat& format, const juce::AudioFormatReader& in)
@@ -69,22 +38,6 @@ int bitsFor (juce::AudioFormat& format, const juce::AudioFormatReader& in)
 }
 
 } // namespace
-
-struct Renderer::Meters
-{
-    Meters (double rate, int numChannels, DeEsser::Bands bands, juce::int64 length,
-            ZeriZaRirodAudioProcessor& meterInstance)
-        : before (rate, numChannels, bands.low, bands.high),
-          after (rate, numChannels, bands.low, bands.high),
-          plot (length, rate),
-          reduction (meterInstance, numChannels, juce::jmax (1, juce::roundToInt (rate / 1000.0)))
-    {
-    }
-
-    BandEnergyMeter before, after;
-    ReductionPlot plot;
-    ReductionMeter reduction;
-};
 
 Renderer::Renderer (const RenderOptions& o, bool m) : options (o), measure (m)
 {
@@ -217,18 +170,18 @@ juce::Result Renderer::checkOutputs() const
         if (file == juce::File())
             continue;
 
-        if (isSameFile (file, options.input))
+        if (OutputFile::isSameFile (file, options.input))
             return juce::Result::fail ("the " + what + " " + quoted (file) + " is the input file; choose another name");
-        if (options.presetFile != juce::File() && isSameFile (file, options.presetFile))
+        if (options.presetFile != juce::File() && OutputFile::isSameFile (file, options.presetFile))
             return juce::Result::fail ("the " + what + " " + quoted (file)
                                        + " is the preset file; choose another name");
 
         for (size_t j = 0; j < i; ++j)
-            if (outputs[j].first != juce::File() && isSameFile (file, outputs[j].first))
+            if (outputs[j].first != juce::File() && OutputFile::isSameFile (file, outputs[j].first))
                 return juce::Result::fail ("the " + what + " and the " + outputs[j].second + " are both "
                                            + quoted (file));
 
-        if (const auto why = whyNotWritable (file); why.isNotEmpty())
+        if (const auto why = OutputFile::whyNotWritable (file); why.isNotEmpty())
             return juce::Result::fail ("cannot write " + quoted (file) + ": " + why);
     }
 
@@ -283,10 +236,10 @@ juce::Result Renderer::render (const std::function<bool (double)>& progress)
 
     const auto value = [&] (Param p) { return processor->parameters.getRawParameterValue (params::id (p))->load(); };
 
-    std::unique_ptr<Meters> meters;
+    std::unique_ptr<RenderMeters> meters;
     if (measure)
     {
-        meters = std::make_unique<Meters> (rate, numChannels,
+        meters = std::make_unique<RenderMeters> (rate, numChannels,
                                            DeEsser::bandEdges (value (Param::frequency), 0.01f * value (Param::focus)),
                                            length, *meterProcessor);
         summary.bandLowHz = meters->before.lowHz();
@@ -360,7 +313,7 @@ juce::Result Renderer::render (const std::function<bool (double)>& progress)
     return juce::Result::ok();
 }
 
-juce::Result Renderer::process (ZeriZaRirodAudioProcessor& processor, juce::AudioFormatWriter& writer, Meters* meters,
+juce::Result Renderer::process (ZeriZaRirodAudioProcessor& processor, juce::AudioFormatWriter& writer, RenderMeters* meters,
                                 const std::function<bool (double)>& progress)
 {
     const int numChannels = (int) reader->numChannels;

@@ -8,6 +8,7 @@
 #include <functional>
 
 class ZeriZaRirodAudioProcessor;
+struct RenderMeters;
 
 /** Runs the real processor over an audio file the way a host renders a track,
     and writes OUT (and the plot and JSON when asked) only once each is complete. */
@@ -39,8 +40,7 @@ private:
     juce::Result finishFile (const juce::File& written);
 
     /** The whole audio pass; `meters` is null when nothing is measured. */
-    struct Meters;
-    juce::Result process (ZeriZaRirodAudioProcessor&, juce::AudioFormatWriter&, Meters*,
+    juce::Result process (ZeriZaRirodAudioProcessor&, juce::AudioFormatWriter&, RenderMeters*,
                           const std::function<bool (double)>& progress);
 
     RenderOptions options;
