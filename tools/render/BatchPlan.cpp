@@ -28,12 +28,13 @@ void walk (const juce::File& folder, const juce::File& outputDir, std::vector<Ba
 {
     const auto extensions = BatchPlan::audioExtensions();
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
+    // Hidden files include other renders' unfinished outputs; earlier outputs
+    // inside the folder are not inputs.
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*",
+                                                           juce::File::findFiles | juce::File::ignoreHiddenFiles))
     {
         const auto& f = entry.getFile();
-        // Hidden files include other renders' unfinished outputs; earlier
-        // outputs inside the folder are not inputs.
-        if (entry.isHidden() || f.getFileName().startsWithChar ('.') || ! extensions.contains (f.getFileExtension(), true)
+        if (f.getFileName().startsWithChar ('.') || ! extensions.contains (f.getFileExtension(), true)
             || f.isAChildOf (outputDir))
             continue;
 
