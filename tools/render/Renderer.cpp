@@ -326,6 +326,7 @@ juce::Result Renderer::process (ZeriZaRirodAudioProcessor& processor, juce::Audi
     Quantiser quantiser (outputFloat ? 24 : outputBits, options.dither, numChannels);
     juce::MidiBuffer midi;
     const auto pcm = PcmWavReader::open (options.input, *reader);
+    const bool drawsPlot = options.plotFile != juce::File(); // the waveforms serve nothing else
 
     for (juce::int64 pos = 0; pos < length; pos += chunk)
     {
@@ -337,7 +338,8 @@ juce::Result Renderer::process (ZeriZaRirodAudioProcessor& processor, juce::Audi
         if (meters != nullptr)
         {
             meters->before.add (buffer, n);
-            meters->plot.addInput (buffer, n, pos);
+            if (drawsPlot)
+                meters->plot.addInput (buffer, n, pos);
             meters->reduction.add (buffer, n, meters->plot);
         }
 
@@ -352,7 +354,8 @@ juce::Result Renderer::process (ZeriZaRirodAudioProcessor& processor, juce::Audi
         if (meters != nullptr)
         {
             meters->after.add (processed, n);
-            meters->plot.addOutput (processed, n, pos);
+            if (drawsPlot)
+                meters->plot.addOutput (processed, n, pos);
         }
 
         bool written = false;
