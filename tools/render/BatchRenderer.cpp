@@ -44,7 +44,9 @@ double BatchRenderer::totalAudioSeconds() const
     formats.registerBasicFormats();
     double total = 0;
     for (const auto& e : report.entries)
-        if (std::unique_ptr<juce::AudioFormatReader> r (formats.createReaderFor (e.job.input));
+        if (e.job.output.exists() && ! options.overwrite)
+            continue; // will be skipped
+        else if (std::unique_ptr<juce::AudioFormatReader> r (formats.createReaderFor (e.job.input));
             r != nullptr && r->sampleRate > 0)
             total += (double) r->lengthInSamples / r->sampleRate;
     return total;
