@@ -73,11 +73,11 @@ PcmWavReader::PcmWavReader (std::unique_ptr<juce::FileInputStream> s, int b, int
 
 bool PcmWavReader::read (juce::AudioBuffer<float>& buffer, int n)
 {
-    const auto size = (size_t) n * (size_t) (numChannels * bytesPerSample);
-    if (size > capacity)
-        bytes.allocate (capacity = size, false);
+    const int size = n * numChannels * bytesPerSample; // a chunk: far below 2 GB
+    if ((size_t) size > capacity)
+        bytes.allocate (capacity = (size_t) size, false);
 
-    if (stream->read (bytes.get(), size) != (ssize_t) size)
+    if (stream->read (bytes.get(), size) != size)
         return false;
 
     if (bytesPerSample == 3)
