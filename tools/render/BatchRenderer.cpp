@@ -170,9 +170,13 @@ void BatchRenderer::renderOne (BatchReport::Entry& entry, const std::function<bo
     if (job.output.exists() && ! options.overwrite)
         return finish (BatchReport::Status::skipped);
 
-    if (! job.output.getParentDirectory().createDirectory())
-        return finish (BatchReport::Status::failed,
-                       "cannot create the folder '" + job.output.getParentDirectory().getFullPathName() + "'");
+    {
+        // Two threads making the same new folder: the loser's mkdir would fail.
+        const std::lock_guard<std::mutex> lock (folderCreation);
+        if (! job.output.getParentDirectory().createDirectory())
+            return finish (BatchReport::Status::failed,
+                           "cannot create the folder '" + job.output.getParentDirectory().getFullPathName() + "'");
+    }
 
     auto one = options;
     one.input = job.input;
