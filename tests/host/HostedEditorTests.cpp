@@ -6,9 +6,6 @@
 #include "XInput.h"
 #include "XServerAtoms.h"
 
-#include <atomic>
-#include <thread>
-
 namespace
 {
 class HostedEditor : public ::testing::TestWithParam<HostedFormat>
@@ -102,29 +99,7 @@ TEST_P (HostedEditor, OpenAndCloseWhileAudioRunsAndStatesChange)
     }
 
     const auto input = testsignals::speechLike (48000.0, 0.5);
-    std::atomic<bool> stop{ false };
-    std::atomic<int> blocks{ 0 }, badSamples{ 0 };
-
-    std::thread audio (
-        [&]
-        {
-            juce::AudioBuffer<float> block (2, 256);
-            juce::MidiBuffer midi;
-            for (int start = 0; !stop; start = (start + 256) % (input.getNumSamples() - 256))
-            {
-                for (int c = 0; c < 2; ++c)
-                    block.copyFrom (c, 0, input, c, start, 256);
-                {
-                    const juce::ScopedLock sl (instance->getCallbackLock());
-                    instance->processBlock (block, midi);
-                }
-                for (int c = 0; c < 2; ++c)
-                    for (int i = 0; i < 256; ++i)
-                        if (!(std::abs (block.getSample (c, i)) < 4.0f))
-                            ++badSamples;
-                ++blocks;
-            }
-        });
+    hosted::AudioThread audio (*instance, input, 256);
 
     juce::Random rng (7);
     for (int i = 0; i < 12; ++i)
@@ -143,10 +118,9 @@ TEST_P (HostedEditor, OpenAndCloseWhileAudioRunsAndStatesChange)
         }
     }
 
-    stop = true;
-    audio.join();
-    EXPECT_GT (blocks.load(), 0);
-    EXPECT_EQ (badSamples.load(), 0);
+    audio.stopAndJoin();
+    EXPECT_GT (audio.blocks.load(), 0);
+    EXPECT_EQ (audio.badSamples.load(), 0);
 }
 
 TEST_P (HostedEditor, UnloadedWithItsEditorOpen)

@@ -1,8 +1,5 @@
 #include "HostedTestSupport.h"
 
-#include <atomic>
-#include <thread>
-
 namespace
 {
 class HostedLifecycle : public ::testing::TestWithParam<HostedFormat>
@@ -115,29 +112,7 @@ TEST_P (HostedLifecycle, StateAndAutomationWhileAudioRuns)
     }
 
     const auto input = testsignals::speechLike (48000.0, 0.5);
-    std::atomic<bool> stop{ false };
-    std::atomic<int> blocks{ 0 }, badSamples{ 0 };
-
-    std::thread audio (
-        [&]
-        {
-            juce::AudioBuffer<float> block (2, 256);
-            juce::MidiBuffer midi;
-            for (int start = 0; !stop; start = (start + 256) % (input.getNumSamples() - 256))
-            {
-                for (int c = 0; c < 2; ++c)
-                    block.copyFrom (c, 0, input, c, start, 256);
-                {
-                    const juce::ScopedLock sl (instance->getCallbackLock());
-                    instance->processBlock (block, midi);
-                }
-                for (int c = 0; c < 2; ++c)
-                    for (int i = 0; i < 256; ++i)
-                        if (!(std::abs (block.getSample (c, i)) < 4.0f))
-                            ++badSamples;
-                ++blocks;
-            }
-        });
+    hosted::AudioThread audio (*instance, input, 256);
 
     juce::Random rng (5);
     for (int i = 0; i < 200; ++i)
@@ -149,10 +124,9 @@ TEST_P (HostedLifecycle, StateAndAutomationWhileAudioRuns)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
     }
 
-    stop = true;
-    audio.join();
-    EXPECT_GT (blocks.load(), 0);
-    EXPECT_EQ (badSamples.load(), 0);
+    audio.stopAndJoin();
+    EXPECT_GT (audio.blocks.load(), 0);
+    EXPECT_EQ (audio.badSamples.load(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedLifecycle, hosted::formats, hosted::formatName);

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -147,4 +149,50 @@ inline float maxDifference (const juce::AudioBuffer<float>& a, const juce::Audio
         }
     return worst;
 }
+
+/** A DAW's audio thread: processes the instance block after block, holding its
+    callback lock around each as JUCE's own player does, until destroyed. */
+class AudioThread
+{
+public:
+    AudioThread (juce::AudioPluginInstance& instance, const juce::AudioBuffer<float>& input, int blockSize)
+        : thread ([this, &instance, &input, blockSize] { run (instance, input, blockSize); })
+    {
+    }
+
+    ~AudioThread() { stopAndJoin(); }
+
+    void stopAndJoin()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    std::atomic<int> blocks{ 0 }, badSamples{ 0 };
+
+private:
+    void run (juce::AudioPluginInstance& instance, const juce::AudioBuffer<float>& input, int blockSize)
+    {
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer midi;
+        for (int start = 0; !stop; start = (start + blockSize) % (input.getNumSamples() - blockSize))
+        {
+            for (int c = 0; c < 2; ++c)
+                block.copyFrom (c, 0, input, c, start, blockSize);
+            {
+                const juce::ScopedLock sl (instance.getCallbackLock());
+                instance.processBlock (block, midi);
+            }
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    if (!(std::abs (block.getSample (c, i)) < 4.0f))
+                        ++badSamples;
+            ++blocks;
+        }
+    }
+
+    std::atomic<bool> stop{ false };
+    std::thread thread;
+};
 } // namespace hosted
