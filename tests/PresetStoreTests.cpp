@@ -1,5 +1,6 @@
 #include "ProcessorHarness.h"
 #include "ProcessorSnapshot.h"
+#include "TemporaryHome.h"
 #include "plugin/UserDataDirectory.h"
 #include "presets/PresetManager.h"
 
@@ -40,14 +41,12 @@ struct ScopedEnv
 class PresetStore : public ::testing::Test
 {
 protected:
-    juce::File configHome = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("zeri-config", "", false);
+    juce::File configHome = createTemporaryFolder ("zeri-config");
     ScopedEnv env { "XDG_CONFIG_HOME", configHome.getFullPathName().toRawUTF8() };
     PresetManager store { AppInfo() };
     ProcessorHarness h;
     ZeriZaRirodAudioProcessor& p = *h.processor;
 
-    void SetUp() override { ASSERT_TRUE (configHome.createDirectory()); }
     void TearDown() override { configHome.deleteRecursively(); }
 
     juce::File presetDir() const { return store.getPresetDirectory(); }

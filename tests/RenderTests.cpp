@@ -1,4 +1,5 @@
 #include "ProcessorHarness.h"
+#include "TemporaryHome.h"
 #include "TestSignals.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -31,14 +32,12 @@ Run render (const juce::StringArray& args)
 /** A fresh folder per test, removed afterwards. */
 struct Folder
 {
-    Folder() { dir.createDirectory(); }
     ~Folder() { dir.deleteRecursively(); }
 
     juce::File operator() (const juce::String& name) const { return dir.getChildFile (name); }
     juce::String path (const juce::String& name) const { return dir.getChildFile (name).getFullPathName(); }
 
-    juce::File dir = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                         .getChildFile ("zeri-render-test-" + juce::Uuid().toString());
+    juce::File dir = createTemporaryFolder ("zeri-render-test");
 };
 
 void writeAudio (const juce::File& file, const juce::AudioBuffer<float>& audio, int bits = 32, double rate = 48000)
