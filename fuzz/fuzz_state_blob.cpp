@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto before = ExactSnapshot::of (processor);
 
     // The blob is accepted exactly when it carries the header and readable XML.
-    const bool wellFormed = stateXml::fromBlob (data, (int) size) != nullptr;
+    const bool wellFormed = stateXml::fromBlob (data, (int) size).isValid();
 
     processor.setStateInformation (data, (int) size);
 
