@@ -227,7 +227,7 @@ TEST_P (HostedState, StatesWithinTheBoundsAreKeptAndOthersChangeNothing)
         return withPluginBlob (GetParam(), before, statedocs::blobOf (statedocs::textOf (xml, Form::blob)));
     };
 
-    const juce::XmlElement foreign ("SOMETHING_ELSE");
+    juce::XmlElement foreign ("SOMETHING_ELSE");
     const auto tooLarge = statedocs::largestAccepted (Form::blob, true);
     for (const auto* refused : { tooLarge.get(), &foreign })
     {
