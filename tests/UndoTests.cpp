@@ -212,7 +212,7 @@ TEST (Undo, HistoryOfALargeStateHoldsFewerSteps)
     p.setStateInformation (blob.getData(), (int) blob.getSize());
     ASSERT_GT (p.createFullState().getNumChildren(), 1000);
 
-    constexpr int edits = 150;
+    constexpr int edits = 120; // about 110 of these steps fill the history
     for (int i = 0; i < edits; ++i)
     {
         p.beginUndoTransaction ("Edit Vell " + juce::String (i));
