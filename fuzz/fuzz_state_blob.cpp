@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     prepareDistinct (processor);
     const auto before = ExactSnapshot::of (processor);
 
-    // The blob is accepted exactly when it carries the header and readable XML.
+    // The blob is accepted exactly when the shared reader takes it.
     const bool wellFormed = stateXml::fromBlob (data, (int) size).isValid();
 
     processor.setStateInformation (data, (int) size);
