@@ -26,8 +26,8 @@ namespace stateXml
 /** Bytes of XML text; larger documents are refused before they are read. */
 constexpr int maxDocumentBytes = 256 * 1024;
 
-/** Elements and attributes in the whole document: a single element with many
-    attributes costs time quadratic in their number when it becomes a tree. */
+/** Elements and attributes in the whole document. Each becomes a node or a
+    property that every later edit copies and compares, whatever its length. */
 constexpr int maxElements = 4096;
 constexpr int maxAttributes = 16384;
 
