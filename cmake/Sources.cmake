@@ -5,14 +5,27 @@ set(ZERI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/../plugin/DeEsser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../plugin/PluginProcessor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../plugin/UserDataDirectory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../plugin/FileReplacing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../presets/FactoryPresets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../presets/FullStateUndoAction.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../presets/PresetManager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../looks/VellFont.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../looks/IconButton.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../looks/MenuBarLookAndFeel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../looks/DialogLookAndFeel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../face/FaceLayout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../face/ValueText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../face/VellLogo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../face/VellKnobLookAndFeel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../face/VellReductionMeter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../face/VellUndoableToggleButton.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../face/ZeriZaRirodGUI.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/../face/ZeriZaRirodGUI.cpp  ${CMAKE_CURRENT_LIST_DIR}/../editor/UserPreferences.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../editor/WindowSizing.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../editor/PluginEditor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../topbar/GuiScalePreset.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../topbar/MenuBar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../topbar/SettingsMenu.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../topbar/PresetMenu.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../topbar/PresetMenuIds.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../topbar/PresetDialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../topbar/PresetFlows.cpp)

@@ -1,5 +1,6 @@
 #include "plugin/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
 #include "plugin/StateXml.h"
 #include "presets/FactoryPresets.h"
 #include "presets/FullStateUndoAction.h"
@@ -64,8 +65,8 @@ bool ZeriZaRirodAudioProcessor::producesMidi() const { return false; }
 bool ZeriZaRirodAudioProcessor::isMidiEffect() const { return false; }
 
 // Hosts show their generic controls until the editor exists.
-bool ZeriZaRirodAudioProcessor::hasEditor() const { return false; }
-juce::AudioProcessorEditor* ZeriZaRirodAudioProcessor::createEditor() { return nullptr; }
+bool ZeriZaRirodAudioProcessor::hasEditor() const { return true; }
+juce::AudioProcessorEditor* ZeriZaRirodAudioProcessor::createEditor() { return new ZeriZaRirodAudioProcessorEditor (*this); }
 
 int ZeriZaRirodAudioProcessor::getNumPrograms() { return 1; }
 int ZeriZaRirodAudioProcessor::getCurrentProgram() { return 0; }
@@ -340,6 +341,11 @@ bool ZeriZaRirodAudioProcessor::renameUserPreset (const juce::String& oldName, c
         setCurrentPresetInfo (newName, true, currentPresetModified.load());
 
     return true;
+}
+
+bool ZeriZaRirodAudioProcessor::isSameUserPreset (const juce::String& name, const juce::String& otherName) const
+{
+    return presetManager.isSamePreset (name, otherName);
 }
 
 bool ZeriZaRirodAudioProcessor::isCurrentUserPreset (const juce::String& name) const

@@ -51,6 +51,7 @@ public:
     bool loadUserPreset (const juce::String& name) override;
     bool deleteUserPreset (const juce::String& name) override;
     bool renameUserPreset (const juce::String& oldName, const juce::String& newName) override;
+    bool isSameUserPreset (const juce::String& name, const juce::String& otherName) const override;
     juce::String getCurrentPresetName() const override;
     juce::String getCurrentPresetDisplayName() const override;
     bool isCurrentPresetUser() const override;

@@ -16,6 +16,8 @@ public:
     virtual bool loadUserPreset (const juce::String& name) = 0;
     virtual bool deleteUserPreset (const juce::String& name) = 0;
     virtual bool renameUserPreset (const juce::String& oldName, const juce::String& newName) = 0;
+    /** True when saving under either name writes the same preset file. */
+    virtual bool isSameUserPreset (const juce::String& name, const juce::String& otherName) const = 0;
     virtual juce::String getCurrentPresetName() const = 0;
     virtual juce::String getCurrentPresetDisplayName() const = 0;
     virtual bool isCurrentPresetUser() const = 0;

@@ -1,45 +1,12 @@
 #include "presets/PresetManager.h"
 
+#include "plugin/FileReplacing.h"
 #include "plugin/StateXml.h"
-
 #include "plugin/UserDataDirectory.h"
 
 namespace
 {
 const juce::String presetExtension { ".xml" };
-
-/** Writes beside the target and renames over it, so an existing preset is
-    always either the old file or the new one, never a partial write. The
-    temporary name is hidden and does not end in ".xml", so a save that dies
-    half way leaves nothing that is listed as a preset. */
-bool writeReplacing (const juce::XmlElement& xml, const juce::File& target)
-{
-    juce::MemoryOutputStream text;
-    xml.writeTo (text);
-
-    const auto tempName = "." + target.getFileName() + "." + juce::String::toHexString (juce::Random().nextInt());
-    const auto tempFile = target.getParentDirectory().getNonexistentChildFile (tempName, ".tmp", false);
-    const juce::TemporaryFile temp (target, tempFile);
-
-    {
-        juce::FileOutputStream out (tempFile);
-
-        if (! out.openedOk() || ! out.write (text.getData(), text.getDataSize()))
-            return false;
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    // A short write (a full disk, a file size limit) is not always reported as
-    // an error by the stream, so the length is checked before the swap.
-    if (tempFile.getSize() != (juce::int64) text.getDataSize())
-        return false;
-
-    return temp.overwriteTargetFileWithTemporary();
-}
 } // namespace
 
 PresetManager::PresetManager (const AppInfo& productIdentity) : identity (productIdentity) {}

@@ -33,7 +33,7 @@ elapsed "ASan/UBSan build" $start
 start=$SECONDS
 stage "ASan/UBSan test suite"
 # The face's gesture tests need a window, hence the X server.
-xvfb-run -a "$ASAN_DIR/tests/zeri_tests" --gtest_brief=1
+xvfb-run -a -s "-screen 0 1920x1055x24" "$ASAN_DIR/tests/zeri_tests" --gtest_brief=1
 "$ASAN_DIR/tests/zeri_render_tests" --gtest_brief=1
 elapsed "ASan/UBSan test suite" $start
 

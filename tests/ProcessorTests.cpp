@@ -99,7 +99,7 @@ TEST (Processor, FixedHostAnswers)
     EXPECT_FALSE (proc.acceptsMidi());
     EXPECT_FALSE (proc.producesMidi());
     EXPECT_FALSE (proc.isMidiEffect());
-    EXPECT_FALSE (proc.hasEditor());
+    EXPECT_TRUE (proc.hasEditor());
     EXPECT_EQ (proc.getBusCount (true), 1);
     EXPECT_EQ (proc.getBusCount (false), 1);
     EXPECT_EQ (proc.getBus (true, 0)->getName(), "Input");

@@ -1,114 +1,12 @@
 #include "ProcessorHarness.h"
+#include "RenderFixture.h"
 #include "StateDocuments.h"
-#include "TemporaryHome.h"
 #include "TestSignals.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
-
-#include <gtest/gtest.h>
 
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace
-{
-struct Run
-{
-    int exitCode;
-    juce::String output; // standard output and error together
-};
-
-Run render (const juce::StringArray& args)
-{
-    juce::ChildProcess child;
-    juce::StringArray command{ ZERI_RENDER_PATH };
-    command.addArray (args);
-    EXPECT_TRUE (child.start (command));
-    const auto output = child.readAllProcessOutput();
-    child.waitForProcessToFinish (60000);
-    return { (int) child.getExitCode(), output };
-}
-
-/** A fresh folder per test, removed afterwards. */
-struct Folder
-{
-    ~Folder() { dir.deleteRecursively(); }
-
-    juce::File operator() (const juce::String& name) const { return dir.getChildFile (name); }
-    juce::String path (const juce::String& name) const { return dir.getChildFile (name).getFullPathName(); }
-
-    juce::File dir = createTemporaryFolder ("zeri-render-test");
-};
-
-void writeAudio (const juce::File& file, const juce::AudioBuffer<float>& audio, int bits = 32, double rate = 48000)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    auto* format = formats.findFormatForFileExtension (file.getFileExtension());
-    ASSERT_NE (format, nullptr);
-    file.deleteFile();
-    auto* stream = new juce::FileOutputStream (file);
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        format->createWriterFor (stream, rate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
-    ASSERT_NE (writer, nullptr);
-    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
-}
-
-struct Audio
-{
-    juce::AudioBuffer<float> samples;
-    int bits = 0;
-    bool isFloat = false;
-};
-
-Audio readAudio (const juce::File& file)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr)
-        return {};
-
-    Audio a;
-    a.samples.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&a.samples, 0, a.samples.getNumSamples(), 0, true, true);
-    a.bits = (int) reader->bitsPerSample;
-    a.isFloat = reader->usesFloatingPointData;
-    return a;
-}
-
-float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return std::numeric_limits<float>::infinity();
-
-    float d = 0;
-    for (int ch = 0; ch < a.getNumChannels(); ++ch)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-        {
-            const auto diff = std::abs (a.getSample (ch, i) - b.getSample (ch, i));
-            if (! (diff <= d)) // a NaN counts as the largest difference
-                d = std::isnan (diff) ? std::numeric_limits<float>::infinity() : diff;
-        }
-    return d;
-}
-
-juce::var readJson (const juce::File& f) { return juce::JSON::parse (f.loadFileAsString()); }
-
-/** Files in the folder other than the ones a test made itself. */
-juce::StringArray strayFiles (const Folder& folder, const juce::StringArray& expected)
-{
-    juce::StringArray stray;
-    for (const auto& f :
-         folder.dir.findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false))
-        if (! expected.contains (f.getFileName()))
-            stray.add (f.getFileName());
-    for (const auto& f : folder.dir.findChildFiles (juce::File::findFiles, false, ".*"))
-        stray.add (f.getFileName());
-    return stray;
-}
-} // namespace
 
 //==============================================================================
 TEST (Render, SameSamplesAsTheProcessorDrivenDirectly)
@@ -208,7 +106,8 @@ TEST (Render, OutputFormatFollowsTheExtensionAndTheInputDepth)
 
     for (const auto& c : { Case{ "in.wav", 16, "out.aiff", 16, false }, Case{ "in.wav", 24, "out.flac", 24, false },
                            Case{ "in.flac", 16, "out.wav", 16, false }, Case{ "in.wav", 32, "out.flac", 24, false },
-                           Case{ "in.aiff", 24, "out.wav", 24, false }, Case{ "in.wav", 32, "out.wav", 32, true } })
+                           Case{ "in.aiff", 24, "out.wav", 24, false }, Case{ "in.wav", 32, "out.wav", 32, true },
+                           Case{ "in.ogg", 16, "out.flac", 24, false } })
     {
         SCOPED_TRACE (juce::String (c.in) + " " + juce::String (c.inBits) + " -> " + c.out);
         Folder folder;
@@ -222,6 +121,7 @@ TEST (Render, OutputFormatFollowsTheExtensionAndTheInputDepth)
         EXPECT_EQ (out.isFloat, c.outFloat);
         EXPECT_EQ (out.samples.getNumSamples(), 22050);
         EXPECT_EQ (out.samples.getNumChannels(), 1);
+        EXPECT_EQ (strictReaderComplaints (folder (c.out)), "");
     }
 }
 
@@ -254,14 +154,6 @@ TEST (Render, BadInputIsRefusedAndWritesNothing)
     folder ("in.wav").loadFileAsData (whole);
     folder ("cut.wav").replaceWithData (whole.getData(), whole.getSize() / 2);
 
-    {
-        juce::OggVorbisAudioFormat ogg;
-        std::unique_ptr<juce::AudioFormatWriter> w (
-            ogg.createWriterFor (new juce::FileOutputStream (folder ("in.ogg")), 48000, 2, 16, {}, 0));
-        ASSERT_NE (w, nullptr);
-        w->writeFromAudioSampleBuffer (testsignals::speechLike (48000, 0.5), 0, 24000);
-    }
-
     struct Case
     {
         juce::StringArray args;
@@ -272,8 +164,18 @@ TEST (Render, BadInputIsRefusedAndWritesNothing)
     const std::vector<Case> cases{
         { { folder.path ("missing.wav"), out }, 1, "no such file" },
         { { folder.path ("sub"), out }, 1, "is a folder" },
-        { { folder.path ("garbage.wav"), out }, 1, "not a readable WAV, AIFF or FLAC file" },
-        { { folder.path ("in.ogg"), out }, 1, "not a readable WAV, AIFF or FLAC file" },
+        { { folder.path ("garbage.wav"), out }, 1, "not a readable WAV, AIFF, FLAC or Ogg Vorbis file" },
+        { { in, folder.path ("out.ogg") }, 1, "extension must name the format" },
+        { { in, out, "--bits", "32" }, 2, "--bits takes 16, 24 or 32f" },
+        { { in, out, "--dither", "rpdf" }, 2, "--dither takes none or tpdf" },
+        { { in, folder.path ("out.flac"), "--bits", "32f" }, 1, "FLAC holds no 32-bit float" },
+        { { in, out, "--jobs", "2" }, 2, "give an output folder with -o" },
+        { { in, "-o", folder.path ("sub"), "--plot", folder.path ("p.png") }, 2, "--plot draws one file" },
+        { { in, "-o", folder.path ("sub"), "--shard", "4/3" }, 2, "--shard takes K/N" },
+        { { in, "-o", folder.path ("sub"), "--shard", "0/3" }, 2, "--shard takes K/N" },
+        { { "-o", folder.path ("sub") }, 2, "needs at least one input" },
+        { { in, "-o", in }, 1, "cannot create the output folder" },
+        { { folder.path ("sub"), "-o", folder.path ("made") }, 1, "no WAV, AIFF, FLAC or Ogg files among the inputs" },
         { { folder.path ("cut.wav"), out }, 1, "is truncated" },
         { { folder.path ("three.wav"), out }, 1, "has 3 channels" },
         { { in, out, "--loudness", "3" }, 2, "unknown option '--loudness'" },
@@ -303,9 +205,9 @@ TEST (Render, BadInputIsRefusedAndWritesNothing)
     };
 
     folder ("out.wav").replaceWithText ("an earlier output");
-    const juce::StringArray made{ "in.wav",  "out.wav", "garbage.wav", "notxml.xml", "other.xml",
-                                  "big.xml", "deep.xml", "nested.xml", "named.xml", "sub",
-                                  "sub.wav", "three.wav", "cut.wav",   "in.ogg" };
+    const juce::StringArray made{ "in.wav",   "out.wav",    "garbage.wav", "notxml.xml", "other.xml",
+                                  "big.xml",  "deep.xml",   "nested.xml",  "named.xml",  "sub",
+                                  "sub.wav",  "three.wav",  "cut.wav" };
 
     for (const auto& c : cases)
     {

@@ -1,3 +1,4 @@
+#include "tools/render/BatchRenderer.h"
 #include "tools/render/ProgressBar.h"
 #include "tools/render/Renderer.h"
 
@@ -30,7 +31,10 @@ int run (const juce::StringArray& args)
         return 0;
     }
 
-    Renderer renderer (options);
+    if (options.isBatch())
+        return BatchRenderer (options).run ([] { return interrupted != 0; });
+
+    Renderer renderer (options, ! options.quiet || options.jsonFile != juce::File() || options.plotFile != juce::File());
 
     if (const auto result = renderer.open(); result.failed())
     {

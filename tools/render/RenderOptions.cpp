@@ -84,7 +84,7 @@ juce::File fileFromArgument (const juce::String& path)
 juce::String RenderOptions::parse (const juce::StringArray& args)
 {
     juce::StringArray positional;
-    bool optionsEnded = false;
+    bool optionsEnded = false, batchOnly = false;
 
     for (int i = 0; i < args.size(); ++i)
     {
@@ -108,6 +108,16 @@ juce::String RenderOptions::parse (const juce::StringArray& args)
             return {};
         }
 
+        if (arg == "-o")
+        {
+            if (i + 1 >= args.size() || args[i + 1].isEmpty())
+                return "-o needs a folder";
+            if (outputDir != juce::File())
+                return "-o is given twice";
+            outputDir = fileFromArgument (args[++i]);
+            continue;
+        }
+
         if (! arg.startsWith ("--"))
             return "unknown option '" + arg + "' (see --help)";
 
@@ -122,11 +132,12 @@ juce::String RenderOptions::parse (const juce::StringArray& args)
             hasValue = true;
         }
 
-        if (name == "quiet")
+        if (name == "quiet" || name == "overwrite")
         {
             if (hasValue)
-                return "--quiet takes no value";
-            quiet = true;
+                return "--" + name + " takes no value";
+            (name == "quiet" ? quiet : overwrite) = true;
+            batchOnly |= name == "overwrite";
             continue;
         }
 
@@ -177,6 +188,46 @@ juce::String RenderOptions::parse (const juce::StringArray& args)
 
             blockSize = (int) n;
         }
+        else if (name == "bits")
+        {
+            if (! takeValue() || ! juce::StringArray{ "16", "24", "32f" }.contains (value))
+                return "--bits takes 16, 24 or 32f";
+            bits = value.getIntValue();
+        }
+        else if (name == "dither")
+        {
+            if (! takeValue() || (value != "none" && value != "tpdf"))
+                return "--dither takes none or tpdf";
+            dither = value == "tpdf";
+        }
+        else if (name == "format")
+        {
+            if (! takeValue() || ! juce::StringArray{ "wav", "aiff", "flac" }.contains (value))
+                return "--format takes wav, aiff or flac";
+            outputFormat = value;
+            batchOnly = true;
+        }
+        else if (name == "jobs")
+        {
+            double n = 0;
+            if (! takeValue() || ! parseNumber (value, n) || n != std::floor (n) || n < 1 || n > 1024)
+                return "--jobs takes a whole number from 1 to 1024";
+            jobs = (int) n;
+            batchOnly = true;
+        }
+        else if (name == "shard")
+        {
+            const bool given = takeValue();
+            const auto k = value.upToFirstOccurrenceOf ("/", false, false);
+            const auto n = value.fromFirstOccurrenceOf ("/", false, false);
+            const auto isCount = [] (const juce::String& t)
+            { return t.isNotEmpty() && t.length() < 10 && t.containsOnly ("0123456789"); };
+            if (! given || ! isCount (k) || ! isCount (n) || k.getIntValue() < 1 || k.getIntValue() > n.getIntValue())
+                return "--shard takes K/N, with K from 1 to N, e.g. 3/8";
+            shardIndex = k.getIntValue();
+            shardCount = n.getIntValue();
+            batchOnly = true;
+        }
         else
         {
             juce::StringArray ids;
@@ -186,6 +237,20 @@ juce::String RenderOptions::parse (const juce::StringArray& args)
             return "unknown option '--" + name + "' (parameters: " + ids.joinIntoString (", ") + "; see --help)";
         }
     }
+
+    if (isBatch())
+    {
+        if (plotFile != juce::File())
+            return "--plot draws one file; it cannot be used with -o";
+        if (positional.isEmpty())
+            return "needs at least one input file or folder before -o (see --help)";
+        for (const auto& p : positional)
+            inputs.add (fileFromArgument (p));
+        return {};
+    }
+
+    if (batchOnly)
+        return "--overwrite, --format, --jobs and --shard are for many files: give an output folder with -o";
 
     if (positional.size() != 2)
         return positional.size() < 2 ? "needs an input and an output file (see --help)"
@@ -200,9 +265,13 @@ juce::String RenderOptions::usage()
 {
     juce::String text;
     text << "usage: zeri-render IN OUT [--<parameter> VALUE]... [--preset-file FILE] [--block N]\n"
-         << "                   [--plot PNG] [--json FILE] [--quiet]\n\n"
-         << "De-esses IN (WAV, AIFF or FLAC, mono or stereo) into OUT, whose extension names its\n"
-         << "format (.wav, .aif/.aiff, .flac); sample rate and bit depth follow IN.\n\n"
+         << "                   [--bits 16|24|32f] [--dither none|tpdf] [--plot PNG] [--json FILE] [--quiet]\n"
+         << "       zeri-render IN... -o DIR [--jobs N] [--shard K/N] [--overwrite] [--format wav|aiff|flac]\n"
+         << "                   [--<parameter> VALUE]... [other options as above but --plot]\n\n"
+         << "De-esses IN (WAV, AIFF, FLAC or Ogg Vorbis, mono or stereo) into OUT, whose extension names its\n"
+         << "format (.wav, .aif/.aiff, .flac); sample rate and bit depth follow IN.\n"
+         << "With -o, renders every IN (a folder is walked for WAV, AIFF, FLAC and Ogg files)\n"
+         << "into DIR under the same relative names, on all cores.\n\n"
          << "Parameters, in their own units (default in brackets):\n";
 
     for (auto p : params::all())
@@ -216,7 +285,15 @@ juce::String RenderOptions::usage()
          << "  --preset-file FILE  start from a saved user preset; --<parameter> options override it\n"
          << "  --block N           host block size in samples, 1 to " << maxBlockSize << " [512]\n"
          << "  --plot PNG          draw the input waveform and the gain reduction over time\n"
-         << "  --json FILE         write the summary as JSON\n"
-         << "  --quiet             no progress bar and no summary\n";
+         << "  --bits 16|24|32f    output depth [follow IN]\n"
+         << "  --dither none|tpdf  dither integer outputs [tpdf]; float outputs are never dithered\n"
+         << "  --json FILE         write the summary as JSON (with -o: one for the whole run)\n"
+         << "  --quiet             no progress bar and no summary\n\n"
+         << "With -o:\n"
+         << "  --jobs N            files rendered at once [one per core]\n"
+         << "  --shard K/N         render only the K-th of N slices of the sorted inputs\n"
+         << "  --overwrite         render again over existing outputs instead of skipping them\n"
+         << "  --format F          write every output as wav, aiff or flac [each input's own;\n"
+         << "                      wav for Ogg]\n";
     return text;
 }

@@ -14,6 +14,20 @@ struct RenderOptions
     bool quiet = false;
     bool helpRequested = false;
 
+    /** Output depth: 0 follows the input; 32 means 32-bit float. */
+    int bits = 0;
+    bool dither = true; // TPDF on integer outputs
+
+    // Many files: given by -o DIR, with the inputs (files or folders) in `inputs`.
+    juce::File outputDir;
+    juce::Array<juce::File> inputs;
+    juce::String outputFormat; // "wav", "aiff", "flac"; empty keeps each input's
+    int jobs = 0; // 0: one per core
+    int shardIndex = 1, shardCount = 1; // --shard K/N, K from 1
+    bool overwrite = false;
+
+    bool isBatch() const { return outputDir != juce::File(); }
+
     /** Reads the arguments after the program name. Relative paths are taken
         from the current folder. On failure returns a one-line message and
         leaves the options half-filled. */

@@ -59,7 +59,7 @@ juce::String RenderSummary::toText() const
     t << inputName << " -> " << outputName << "\n"
       << row ("  audio") << juce::String (seconds, 2) << " s, " << channels
       << (channels == 1 ? " channel, " : " channels, ") << juce::roundToInt (sampleRate) << " Hz, written as "
-      << outputFormat << "\n"
+      << outputFormat << (dither == "tpdf" ? " with TPDF dither" : "") << "\n"
       << row ("  settings") << settingsText (all) << "\n"
       << row ("  gain reduction") << "peak " << db (peakReductionDb) << ", mean " << db (meanReductionDb, 2) << "\n"
       << row ("  sibilance band") << band << ": " << db (bandBeforeDb) << " before, " << db (bandAfterDb) << " after"
@@ -87,6 +87,7 @@ juce::String RenderSummary::toJson() const
         { "channels", channels },
         { "sampleRate", sampleRate },
         { "outputFormat", outputFormat },
+        { "dither", dither },
         { "blockSize", blockSize },
         { "parameters", juce::var (settingsObject) },
         { "gainReductionDb",

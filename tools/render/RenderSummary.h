@@ -11,6 +11,7 @@ struct RenderSummary
     double seconds = 0, sampleRate = 0;
     int channels = 0, blockSize = 0;
     juce::String outputFormat; // e.g. "24-bit FLAC"
+    juce::String dither = "none"; // "tpdf" or "none"
     std::vector<std::pair<Param, float>> settings;
 
     float peakReductionDb = 0, meanReductionDb = 0;

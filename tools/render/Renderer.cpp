@@ -3,45 +3,28 @@
 #include "plugin/PluginProcessor.h"
 #include "plugin/StateXml.h"
 #include "tools/render/BandEnergyMeter.h"
+#include "tools/render/FlacTags.h"
+#include "tools/render/FloatWavHeader.h"
+#include "tools/render/OutputFile.h"
+#include "tools/render/PcmWavReader.h"
 #include "tools/render/PendingFile.h"
-#include "tools/render/ReductionMeter.h"
-#include "tools/render/ReductionPlot.h"
+#include "tools/render/Quantiser.h"
+#include "tools/render/RenderMeters.h"
 
-#include <sys/stat.h>
+#include <mutex>
 
 namespace
 {
-juce::String quoted (const juce::File& f) { return "'" + f.getFullPathName() + "'"; }
+// Creating and destroying processors touches JUCE's shared objects (timers,
+// singletons), which the render threads of a batch must not do at once.
+std::mutex processorLifetime;
 
-/** Same path, or the same file reached through a link. */
-bool isSameFile (const juce::File& a, const juce::File& b)
-{
-    if (a == b)
-        return true;
+/** Frames read, processed and written at a time: large enough that I/O calls
+    and format conversions cost little per sample, a whole number of host
+    blocks so the processor sees the same blocks as a host would send. */
+int chunkFrames (int blockSize) { return blockSize * juce::jmax (1, 32768 / blockSize); }
 
-    struct stat sa, sb;
-    return stat (a.getFullPathName().toRawUTF8(), &sa) == 0 && stat (b.getFullPathName().toRawUTF8(), &sb) == 0
-           && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-juce::String whyNotWritable (const juce::File& f)
-{
-    const auto folder = f.getParentDirectory();
-    if (f.isDirectory())
-        return "it is a folder";
-    if (! folder.isDirectory())
-        return "folder " + quoted (folder) + " does not exist";
-    if (f.existsAsFile() && ! f.hasWriteAccess())
-        return "it is read-only";
-
-    // Proves the folder takes new files: the output is written beside it first.
-    juce::TemporaryFile probe (f, juce::TemporaryFile::useHiddenFile);
-    juce::FileOutputStream stream (probe.getFile());
-    if (! stream.openedOk())
-        return stream.getStatus().getErrorMessage().trim().toLowerCase();
-
-    return {};
-}
+juce::String quoted (const juce::File& f) { return OutputFile::quoted (f); }
 
 /** The bit depth OUT can hold nearest to the input's; 32 means float for WAV. */
 int bitsFor (juce::AudioFormat& format, const juce::AudioFormatReader& in)
@@ -57,11 +40,15 @@ int bitsFor (juce::AudioFormat& format, const juce::AudioFormatReader& in)
 
 } // namespace
 
-Renderer::Renderer (const RenderOptions& o) : options (o)
+Renderer::Renderer (const RenderOptions& o, bool m) : options (o), measure (m)
 {
     formats.registerFormat (new juce::WavAudioFormat(), true);
     formats.registerFormat (new juce::AiffAudioFormat(), false);
     formats.registerFormat (new juce::FlacAudioFormat(), false);
+    formats.registerFormat (new juce::OggVorbisAudioFormat(), false);
+#if JUCE_USE_MP3AUDIOFORMAT
+    formats.registerFormat (new juce::MP3AudioFormat(), false);
+#endif
 }
 
 Renderer::~Renderer() = default;
@@ -78,9 +65,12 @@ juce::Result Renderer::open()
         return juce::Result::fail ("cannot read " + quoted (in) + ": "
                                    + stream.getStatus().getErrorMessage().trim().toLowerCase());
 
+    if (in.getSize() == 0)
+        return juce::Result::fail (quoted (in) + " is empty");
+
     reader.reset (formats.createReaderFor (in));
     if (reader == nullptr || reader->sampleRate <= 0 || reader->numChannels == 0)
-        return juce::Result::fail (quoted (in) + " is not a readable WAV, AIFF or FLAC file (unsupported or corrupt)");
+        return juce::Result::fail (quoted (in) + " is not a readable WAV, AIFF, FLAC or Ogg Vorbis file (unsupported or corrupt)");
     if (reader->numChannels > 2)
         return juce::Result::fail (quoted (in) + " has " + juce::String (reader->numChannels)
                                    + " channels; only mono and stereo files can be rendered");
@@ -89,7 +79,7 @@ juce::Result Renderer::open()
 
     // An uncompressed file cut short still announces its full length; JUCE
     // would read silence for the missing part.
-    if (reader->getFormatName() != "FLAC file")
+    if (reader->getFormatName().startsWith ("WAV") || reader->getFormatName().startsWith ("AIFF"))
     {
         const auto bytes = reader->lengthInSamples * reader->numChannels * (juce::int64) (reader->bitsPerSample / 8);
         if (in.getSize() < bytes)
@@ -109,7 +99,9 @@ juce::Result Renderer::open()
     }
 
     outputFormat = formats.findFormatForFileExtension (options.output.getFileExtension());
-    if (outputFormat == nullptr)
+    if (outputFormat == nullptr || ! outputFormat->canDoStereo() || outputFormat->getPossibleBitDepths().isEmpty()
+        || dynamic_cast<juce::OggVorbisAudioFormat*> (outputFormat) != nullptr
+        || options.output.hasFileExtension ("mp3"))
         return juce::Result::fail ("cannot write " + quoted (options.output)
                                    + ": its extension must name the format (.wav, .aif, .aiff or .flac)");
 
@@ -123,13 +115,37 @@ juce::Result Renderer::open()
     summary.sampleRate = reader->sampleRate;
     summary.blockSize = options.blockSize;
 
-    outputBits = bitsFor (*outputFormat, *reader);
-    const auto name = outputFormat->getFormatName().upToFirstOccurrenceOf (" ", false, false);
-    const bool isFloat = outputBits == 32 && name == "WAV";
-    summary.outputFormat = juce::String (outputBits) + "-bit " + (isFloat ? "float " : "") + name;
+    if (auto result = chooseDepth(); result.failed())
+        return result;
 
+    // Each format's writer takes the keys its own reader gives.
+    if (reader->getFormatName() == outputFormat->getFormatName())
+        metadata = reader->metadataValues;
+    else if (reader->metadataValues.size() > 0)
+        notes.add ("note: the metadata of " + quoted (in) + " is not carried over into another format");
+
+    return juce::Result::ok();
+}
+
+juce::Result Renderer::chooseDepth()
+{
+    const auto name = outputFormat->getFormatName().upToFirstOccurrenceOf (" ", false, false);
+    const bool isWav = name == "WAV";
     const bool inFloat = reader->usesFloatingPointData;
-    if (outputBits != (int) reader->bitsPerSample || isFloat != inFloat)
+
+    if (options.bits == 32 && ! isWav)
+        return juce::Result::fail ("cannot write " + quoted (options.output) + ": " + name
+                                   + " holds no 32-bit float; choose --bits 16 or 24, or a .wav output");
+
+    outputBits = options.bits != 0 ? options.bits : bitsFor (*outputFormat, *reader);
+    outputFloat = outputBits == 32 && isWav;
+    const bool dithered = options.dither && ! outputFloat;
+    summary.outputFormat = juce::String (outputBits) + "-bit " + (outputFloat ? "float " : "") + name;
+    summary.dither = dithered ? "tpdf" : "none";
+
+    const bool lossy = ! reader->getFormatName().startsWith ("WAV") && ! reader->getFormatName().startsWith ("AIFF")
+                       && ! reader->getFormatName().startsWith ("FLAC");
+    if (options.bits == 0 && ! lossy && (outputBits != (int) reader->bitsPerSample || outputFloat != inFloat))
         notes.add ("note: " + name + " has no " + juce::String (reader->bitsPerSample) + "-bit "
                    + (inFloat ? "float " : "integer ") + "format here; writing " + summary.outputFormat);
 
@@ -148,18 +164,18 @@ juce::Result Renderer::checkOutputs() const
         if (file == juce::File())
             continue;
 
-        if (isSameFile (file, options.input))
+        if (OutputFile::isSameFile (file, options.input))
             return juce::Result::fail ("the " + what + " " + quoted (file) + " is the input file; choose another name");
-        if (options.presetFile != juce::File() && isSameFile (file, options.presetFile))
+        if (options.presetFile != juce::File() && OutputFile::isSameFile (file, options.presetFile))
             return juce::Result::fail ("the " + what + " " + quoted (file)
                                        + " is the preset file; choose another name");
 
         for (size_t j = 0; j < i; ++j)
-            if (outputs[j].first != juce::File() && isSameFile (file, outputs[j].first))
+            if (outputs[j].first != juce::File() && OutputFile::isSameFile (file, outputs[j].first))
                 return juce::Result::fail ("the " + what + " and the " + outputs[j].second + " are both "
                                            + quoted (file));
 
-        if (const auto why = whyNotWritable (file); why.isNotEmpty())
+        if (const auto why = OutputFile::whyNotWritable (file); why.isNotEmpty())
             return juce::Result::fail ("cannot write " + quoted (file) + ": " + why);
     }
 
@@ -168,6 +184,7 @@ juce::Result Renderer::checkOutputs() const
 
 std::unique_ptr<ZeriZaRirodAudioProcessor> Renderer::createProcessor() const
 {
+    const std::lock_guard<std::mutex> lock (processorLifetime);
     auto p = std::make_unique<ZeriZaRirodAudioProcessor>();
 
     const auto set = reader->numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
@@ -198,95 +215,73 @@ juce::Result Renderer::render (const std::function<bool (double)>& progress)
     const double rate = reader->sampleRate;
     const auto length = reader->lengthInSamples;
 
-    auto processor = createProcessor();
-    auto meterProcessor = createProcessor();
+    // Destroyed under the same lock as they were made, whatever way render() ends.
+    const auto release = [] (ZeriZaRirodAudioProcessor* p)
+    {
+        const std::lock_guard<std::mutex> lock (processorLifetime);
+        delete p;
+    };
+    std::unique_ptr<ZeriZaRirodAudioProcessor, decltype (release)> processor (createProcessor().release(), release);
+    std::unique_ptr<ZeriZaRirodAudioProcessor, decltype (release)> meterProcessor (
+        measure ? createProcessor().release() : nullptr, release);
 
     for (auto p : params::all())
         summary.settings.emplace_back (p, processor->parameters.getRawParameterValue (params::id (p))->load());
 
     const auto value = [&] (Param p) { return processor->parameters.getRawParameterValue (params::id (p))->load(); };
-    const auto bands = DeEsser::bandEdges (value (Param::frequency), 0.01f * value (Param::focus));
-    BandEnergyMeter before (rate, numChannels, bands.low, bands.high), after (rate, numChannels, bands.low, bands.high);
-    summary.bandLowHz = before.lowHz();
-    summary.bandHighHz = before.highHz();
-    ReductionPlot plot (length, rate);
-    ReductionMeter meter (*meterProcessor, numChannels, juce::jmax (1, juce::roundToInt (rate / 1000.0)));
+
+    std::unique_ptr<RenderMeters> meters;
+    if (measure)
+    {
+        meters = std::make_unique<RenderMeters> (rate, numChannels,
+                                           DeEsser::bandEdges (value (Param::frequency), 0.01f * value (Param::focus)),
+                                           length, *meterProcessor);
+        summary.bandLowHz = meters->before.lowHz();
+        summary.bandHighHz = meters->before.highHz();
+    }
 
     PendingFile audioFile (options.output);
-    auto stream = std::make_unique<juce::FileOutputStream> (audioFile.file());
+    auto stream = std::make_unique<juce::FileOutputStream> (audioFile.file(), 1 << 16);
     if (! stream->openedOk())
         return juce::Result::fail ("cannot write " + quoted (options.output) + ": "
                                    + stream->getStatus().getErrorMessage().trim().toLowerCase());
 
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        outputFormat->createWriterFor (stream.get(), rate, (unsigned int) numChannels, outputBits, {}, 0));
+        outputFormat->createWriterFor (stream.get(), rate, (unsigned int) numChannels, outputBits, metadata, 0));
     if (writer == nullptr)
         return juce::Result::fail ("cannot write " + quoted (options.output) + " as " + summary.outputFormat);
     stream.release();
 
-    const bool clips = ! summary.outputFormat.contains ("float");
-    juce::AudioBuffer<float> buffer (numChannels, options.blockSize);
-    juce::MidiBuffer midi;
-    bool written = true;
-
-    for (juce::int64 pos = 0; pos < length; pos += options.blockSize)
-    {
-        const int n = (int) std::min<juce::int64> (options.blockSize, length - pos);
-        if (! reader->read (&buffer, 0, n, pos, true, true))
-            return juce::Result::fail ("cannot read " + quoted (options.input) + " past "
-                                       + juce::String ((double) pos / rate, 2) + " s: the file is damaged");
-
-        before.add (buffer, n);
-        plot.addInput (buffer, n, pos);
-        meter.add (buffer, n, plot);
-
-        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), numChannels, n);
-        processor->processBlock (block, midi);
-
-        after.add (block, n);
-        plot.addOutput (block, n, pos);
-        written = written && writer->writeFromAudioSampleBuffer (block, 0, n);
-
-        if (clips)
-            for (int ch = 0; ch < numChannels; ++ch)
-                for (int i = 0; i < n; ++i)
-                    summary.clippedSamples += std::abs (block.getSample (ch, i)) > 1.0f ? 1 : 0;
-
-        if (! written)
-            return juce::Result::fail ("writing " + quoted (options.output) + " failed (is the disk full?)");
-
-        if (progress != nullptr && ! progress ((double) (pos + n) / (double) length))
-            return juce::Result::fail ("interrupted; nothing was written");
-    }
+    if (auto result = process (*processor, *writer, meters.get(), progress); result.failed())
+        return result;
 
     writer.reset(); // completes the file's header
 
-    // A header that failed to go out would leave a file that reads short.
-    if (std::unique_ptr<juce::AudioFormatReader> check (formats.createReaderFor (audioFile.file()));
-        check == nullptr || check->lengthInSamples != length)
-        return juce::Result::fail ("writing " + quoted (options.output) + " failed (is the disk full?)");
+    if (auto result = finishFile (audioFile.file()); result.failed())
+        return result;
 
-    meter.flush (plot);
-    processor->releaseResources();
-    meterProcessor->releaseResources();
-
-    summary.peakReductionDb = meter.peakDb();
-    summary.meanReductionDb = meter.meanDb();
-    summary.bandBeforeDb = before.bandDb();
-    summary.bandAfterDb = after.bandDb();
-    summary.belowBeforeDb = before.belowDb();
-    summary.belowAfterDb = after.belowDb();
     summary.speed =
         summary.seconds / juce::jmax (1e-6, (juce::Time::getMillisecondCounterHiRes() - startTime) / 1000.0);
 
     std::vector<std::unique_ptr<PendingFile>> extras;
 
-    if (options.plotFile != juce::File())
+    if (meters != nullptr)
+    {
+        meters->reduction.flush (meters->plot);
+        summary.peakReductionDb = meters->reduction.peakDb();
+        summary.meanReductionDb = meters->reduction.meanDb();
+        summary.bandBeforeDb = meters->before.bandDb();
+        summary.bandAfterDb = meters->after.bandDb();
+        summary.belowBeforeDb = meters->before.belowDb();
+        summary.belowAfterDb = meters->after.belowDb();
+    }
+
+    if (options.plotFile != juce::File() && meters != nullptr)
     {
         const auto title =
             summary.inputName + "  |  "
             + summary.settingsText ({ Param::threshold, Param::amount, Param::frequency, Param::focus, Param::range });
-        const auto image = plot.draw (title, value (Param::range));
+        const auto image = meters->plot.draw (title, value (Param::range));
 
         extras.push_back (std::make_unique<PendingFile> (options.plotFile));
         juce::FileOutputStream out (extras.back()->file());
@@ -308,6 +303,92 @@ juce::Result Renderer::render (const std::function<bool (double)>& progress)
     for (auto& f : extras)
         if (auto result = f->commit(); result.failed())
             return result;
+
+    return juce::Result::ok();
+}
+
+juce::Result Renderer::process (ZeriZaRirodAudioProcessor& processor, juce::AudioFormatWriter& writer, RenderMeters* meters,
+                                const std::function<bool (double)>& progress)
+{
+    const int numChannels = (int) reader->numChannels;
+    const auto length = reader->lengthInSamples;
+    const int chunk = chunkFrames (options.blockSize);
+
+    juce::AudioBuffer<float> buffer (numChannels, chunk);
+    juce::HeapBlock<int> integers ((size_t) (numChannels * chunk));
+    const int* channels[2] = { integers.get(), integers.get() + chunk };
+    Quantiser quantiser (outputFloat ? 24 : outputBits, options.dither, numChannels);
+    juce::MidiBuffer midi;
+    const auto pcm = PcmWavReader::open (options.input, *reader);
+    const bool drawsPlot = options.plotFile != juce::File(); // the waveforms serve nothing else
+
+    for (juce::int64 pos = 0; pos < length; pos += chunk)
+    {
+        const int n = (int) std::min<juce::int64> (chunk, length - pos);
+        if (! (pcm != nullptr ? pcm->read (buffer, n) : reader->read (&buffer, 0, n, pos, true, true)))
+            return juce::Result::fail ("cannot read " + quoted (options.input) + " past "
+                                       + juce::String ((double) pos / reader->sampleRate, 2) + " s: the file is damaged");
+
+        if (meters != nullptr)
+        {
+            meters->before.add (buffer, n);
+            if (drawsPlot)
+                meters->plot.addInput (buffer, n, pos);
+            meters->reduction.add (buffer, n, meters->plot);
+        }
+
+        for (int done = 0; done < n; done += options.blockSize)
+        {
+            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), numChannels, done,
+                                            juce::jmin (options.blockSize, n - done));
+            processor.processBlock (block, midi);
+        }
+
+        juce::AudioBuffer<float> processed (buffer.getArrayOfWritePointers(), numChannels, n);
+        if (meters != nullptr)
+        {
+            meters->after.add (processed, n);
+            if (drawsPlot)
+                meters->plot.addOutput (processed, n, pos);
+        }
+
+        bool written = false;
+        if (outputFloat)
+            written = writer.writeFromAudioSampleBuffer (processed, 0, n);
+        else
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+                summary.clippedSamples +=
+                    quantiser.convert (buffer.getReadPointer (ch), integers.get() + ch * chunk, n, ch);
+            written = writer.write (channels, n);
+        }
+
+        if (! written)
+            return juce::Result::fail ("writing " + quoted (options.output) + " failed (is the disk full?)");
+
+        if (progress != nullptr && ! progress ((double) (pos + n) / (double) length))
+            return juce::Result::fail ("interrupted; nothing was written");
+    }
+
+    return juce::Result::ok();
+}
+
+juce::Result Renderer::finishFile (const juce::File& written)
+{
+    const auto failed = juce::Result::fail ("writing " + quoted (options.output) + " failed (is the disk full?)");
+
+    if (outputFloat && ! FloatWavHeader::extend (written, reader->lengthInSamples))
+        return failed;
+
+    const auto isFlac = [] (const juce::String& formatName) { return formatName.startsWith ("FLAC"); };
+    if (isFlac (reader->getFormatName()) && isFlac (outputFormat->getFormatName())
+        && ! FlacTags::copy (options.input, written))
+        return failed;
+
+    // A header that failed to go out would leave a file that reads short.
+    if (std::unique_ptr<juce::AudioFormatReader> check (formats.createReaderFor (written));
+        check == nullptr || check->lengthInSamples != reader->lengthInSamples)
+        return failed;
 
     return juce::Result::ok();
 }

@@ -8,13 +8,16 @@
 #include <functional>
 
 class ZeriZaRirodAudioProcessor;
+struct RenderMeters;
 
 /** Runs the real processor over an audio file the way a host renders a track,
     and writes OUT (and the plot and JSON when asked) only once each is complete. */
 class Renderer
 {
 public:
-    explicit Renderer (const RenderOptions& options);
+    /** @param measure  also take the figures of the summary (band energies,
+                        gain reduction, plot); without it only the audio is made. */
+    Renderer (const RenderOptions& options, bool measure);
     ~Renderer();
 
     /** Checks the input, the preset and every output before anything is written. */
@@ -33,12 +36,21 @@ public:
 private:
     std::unique_ptr<ZeriZaRirodAudioProcessor> createProcessor() const;
     juce::Result checkOutputs() const;
+    juce::Result chooseDepth();
+    juce::Result finishFile (const juce::File& written);
+
+    /** The whole audio pass; `meters` is null when nothing is measured. */
+    juce::Result process (ZeriZaRirodAudioProcessor&, juce::AudioFormatWriter&, RenderMeters*,
+                          const std::function<bool (double)>& progress);
 
     RenderOptions options;
+    bool measure;
     juce::AudioFormatManager formats;
     std::unique_ptr<juce::AudioFormatReader> reader;
     juce::AudioFormat* outputFormat = nullptr;
     int outputBits = 0;
+    bool outputFloat = false;
+    juce::StringPairArray metadata;
     juce::ValueTree presetState;
     RenderSummary summary;
     juce::StringArray notes;

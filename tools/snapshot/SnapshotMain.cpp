@@ -1,8 +1,11 @@
 // zeri-snapshot face OUT.png [--size WxH] [--power 0|1] [--reduction dB] [--<parameter id> value]...
+// zeri-snapshot buttons OUT.png
 //
-// Renders the main face, with the classes the plug-in uses, into a PNG file.
-// Parameters not given keep their defaults. Needs no window and no display.
+// Renders the main face, or a sheet of the top bar's buttons in every mode and
+// state, with the classes the plug-in uses, into a PNG file. Parameters not
+// given keep their defaults. Needs no window and no display.
 
+#include "ButtonSheet.h"
 #include "face/ZeriZaRirodGUI.h"
 
 #include <iostream>
@@ -12,8 +15,26 @@ namespace
 int usage()
 {
     std::cerr << "usage: zeri-snapshot face OUT.png [--size WxH] [--power 0|1] [--reduction dB]"
-                 " [--<parameter id> value]...\n";
+                 " [--<parameter id> value]...\n"
+                 "       zeri-snapshot buttons OUT.png\n";
     return 2;
+}
+
+int writePng (const juce::Image& image, const juce::String& path)
+{
+    const juce::File out (juce::File::getCurrentWorkingDirectory().getChildFile (path));
+    out.deleteFile();
+    juce::FileOutputStream stream (out);
+    juce::PNGImageFormat png;
+
+    if (!stream.openedOk() || !png.writeImageToStream (image, stream))
+    {
+        std::cerr << "cannot write " << out.getFullPathName() << "\n";
+        return 1;
+    }
+
+    std::cout << out.getFullPathName() << "\n";
+    return 0;
 }
 
 bool setParameter (ZeriZaRirodAudioProcessor& processor, const juce::String& id, double value)
@@ -32,6 +53,12 @@ int main (int argc, char** argv)
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
         args.add (argv[i]);
+
+    if (args.size() == 2 && args[0] == "buttons")
+    {
+        const juce::ScopedJuceInitialiser_GUI juceInit;
+        return writePng (renderButtonSheet(), args[1]);
+    }
 
     if (args.size() < 2 || args[0] != "face" || args.size() % 2 != 0)
         return usage();
@@ -71,17 +98,5 @@ int main (int argc, char** argv)
         return face.createComponentSnapshot (face.getLocalBounds());
     }();
 
-    const juce::File out (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]));
-    out.deleteFile();
-    juce::FileOutputStream stream (out);
-    juce::PNGImageFormat png;
-
-    if (!stream.openedOk() || !png.writeImageToStream (image, stream))
-    {
-        std::cerr << "cannot write " << out.getFullPathName() << "\n";
-        return 1;
-    }
-
-    std::cout << out.getFullPathName() << "\n";
-    return 0;
+    return writePng (image, args[1]);
 }

@@ -1,0 +1,124 @@
+#include "editor/PluginEditor.h"
+
+#include <cmath>
+
+ZeriZaRirodAudioProcessorEditor::ZeriZaRirodAudioProcessorEditor (ZeriZaRirodAudioProcessor& p)
+    : juce::AudioProcessorEditor (p), audioProcessor (p), mainFace (p)
+{
+    setResizable (true, true);
+
+    menuBar.processor = &audioProcessor;
+    menuBar.refreshPresetButtonText();
+    menuBar.refreshUndoRedoButtons();
+
+    menuBar.userPreferences.initialise (appInfo);
+    menuBar.guiScalePreset = menuBar.getSavedDefaultGuiScalePreset();
+
+    currentGuiScalePreset = menuBar.getSavedDefaultGuiScalePreset();
+    menuBar.guiScalePreset = currentGuiScalePreset;
+
+    menuBar.onGuiScalePresetChanged = [this] (MenuBar::GuiScalePreset preset)
+    {
+        currentGuiScalePreset = preset;
+        menuBar.guiScalePreset = preset;
+        audioProcessor.savedWindowSizeSet.store (false);
+        applyWindowSizing();
+        resized();
+        repaint();
+    };
+    menuBar.settingsButton.setVisible (true);
+
+    addAndMakeVisible (mainFace);
+    addAndMakeVisible (menuBar);
+
+    applyWindowSizing();
+}
+
+// The top bar (and its timer) goes first, then the face: members die in reverse order.
+ZeriZaRirodAudioProcessorEditor::~ZeriZaRirodAudioProcessorEditor() = default;
+
+void ZeriZaRirodAudioProcessorEditor::paint (juce::Graphics&) {}
+
+WindowSizing::Size ZeriZaRirodAudioProcessorEditor::getUsableArea() const
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* primary = displays.getPrimaryDisplay();
+    const auto fallback = primary != nullptr ? primary->userArea : displays.getTotalBounds (true);
+    auto area = WindowSizing::chooseUserArea (displays.displays, getScreenBounds(), fallback);
+
+    // With no display at all (no screen reported yet), size as for a common laptop's.
+    if (area.isEmpty())
+        area = { 1920, 1055 };
+
+    return { (int) std::lround ((float) area.getWidth() / hostScale),
+             (int) std::lround ((float) area.getHeight() / hostScale) };
+}
+
+WindowSizing::Size ZeriZaRirodAudioProcessorEditor::getAppWindowBounds() const
+{
+    return WindowSizing::getAppWindowBounds (appInfo, getUsableArea(), currentGuiScalePreset);
+}
+
+void ZeriZaRirodAudioProcessorEditor::applyWindowSizing()
+{
+    const juce::ScopedValueSetter<bool> applying (applyingWindowSizing, true);
+
+    const auto area = getUsableArea();
+    const auto limits = WindowSizing::getLimits (appInfo, area.width);
+
+    setResizable (true, true);
+    setResizeLimits (limits.minWidth, limits.minHeight, limits.maxWidth, limits.maxHeight);
+    getConstrainer()->setFixedAspectRatio (std::max (appInfo.windowAspectRatio, 0.1f));
+
+    std::optional<WindowSizing::Size> saved;
+    if (audioProcessor.savedWindowSizeSet.load())
+        saved = WindowSizing::Size{ (int) std::lround (audioProcessor.savedWindowWidth.load()),
+                                    (int) std::lround (audioProcessor.savedWindowHeight.load()) };
+
+    const auto size = WindowSizing::getWindowSize (appInfo, area, currentGuiScalePreset, saved);
+
+    if (!saved.has_value())
+    {
+        audioProcessor.savedWindowWidth.store ((float) size.width);
+        audioProcessor.savedWindowHeight.store ((float) size.height);
+        audioProcessor.savedWindowSizeSet.store (true);
+        sizeFromPreset = true;
+    }
+
+    setBounds (getX(), getY(), size.width, size.height);
+}
+
+void ZeriZaRirodAudioProcessorEditor::resized()
+{
+    const auto W = getWidth(), H = getHeight();
+    const auto t = (int) std::lround ((float) H * appInfo.topBarHeightFraction);
+
+    menuBar.setBounds (0, 0, W, t);
+    mainFace.setBounds (0, t, W, H - t);
+
+    if (!WindowSizing::isBelowFixedMinimum (appInfo, W, H) && !applyingWindowSizing)
+    {
+        audioProcessor.savedWindowWidth.store ((float) W);
+        audioProcessor.savedWindowHeight.store ((float) H);
+        audioProcessor.savedWindowSizeSet.store (true);
+        sizeFromPreset = false;
+    }
+}
+
+void ZeriZaRirodAudioProcessorEditor::setScaleFactor (float newScale)
+{
+    juce::AudioProcessorEditor::setScaleFactor (newScale);
+
+    if (newScale <= 0.0f || juce::approximatelyEqual (newScale, hostScale))
+        return;
+
+    hostScale = newScale;
+
+    // A size this editor took from the preset was chosen for the display at the
+    // old scale: choose again. A size the user or a project left is only
+    // clamped, in the editor's own pixels, so it never doubles or halves.
+    if (sizeFromPreset)
+        audioProcessor.savedWindowSizeSet.store (false);
+
+    applyWindowSizing();
+}

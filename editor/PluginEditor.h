@@ -1,0 +1,49 @@
+#pragma once
+
+#include "editor/WindowSizing.h"
+#include "face/ZeriZaRirodGUI.h"
+#include "plugin/PluginProcessor.h"
+#include "topbar/MenuBar.h"
+
+/** The plug-in window: the top bar above the main face, sized from the display
+    and the GUI scale preset, resizable at a fixed aspect ratio, and reopening
+    at the size last left (kept in the processor, in the editor's own pixels). */
+class ZeriZaRirodAudioProcessorEditor : public juce::AudioProcessorEditor
+{
+public:
+    explicit ZeriZaRirodAudioProcessorEditor (ZeriZaRirodAudioProcessor&);
+    ~ZeriZaRirodAudioProcessorEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** A host's content scale makes the window larger on screen; the sizing then
+        keeps it within the display at that scale. */
+    void setScaleFactor (float newScale) override;
+
+    /** The window size for currentGuiScalePreset on the display the editor is on. */
+    WindowSizing::Size getAppWindowBounds() const;
+
+    /** Limits, aspect ratio, then the saved size (clamped) or the preset's size. */
+    void applyWindowSizing();
+
+    ZeriZaRirodGUI& getMainFace() { return mainFace; }
+    MenuBar& getMenuBar() { return menuBar; }
+    MenuBar::GuiScalePreset getCurrentGuiScalePreset() const { return currentGuiScalePreset; }
+
+private:
+    /** The user area of the editor's display in the editor's own pixels: the
+        display's logical area divided by the host's content scale. */
+    WindowSizing::Size getUsableArea() const;
+
+    ZeriZaRirodAudioProcessor& audioProcessor;
+    AppInfo appInfo;
+    ZeriZaRirodGUI mainFace;
+    MenuBar menuBar;
+    bool applyingWindowSizing = false;
+    MenuBar::GuiScalePreset currentGuiScalePreset = MenuBar::GuiScalePreset::scale100;
+    float hostScale = 1.0f;
+    bool sizeFromPreset = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZeriZaRirodAudioProcessorEditor)
+};

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "ProcessorHarness.h"
+#include "TestScopes.h"
+#include "XInput.h"
+#include "WindowSizingPrint.h"
+#include "XServerAtoms.h"
+#include "editor/PluginEditor.h"
+
+#include <gtest/gtest.h>
+
+/** A processor, a per-user folder of its own and the editor in a window. */
+struct EditorWindow
+{
+    EditorWindow()
+    {
+        if (!createWindowManagerAtoms())
+            throw std::runtime_error ("no X display: these tests need one");
+
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea != juce::Rectangle<int> (1920, 1055))
+            throw std::runtime_error ("run these tests on an X server with a 1920x1055 screen");
+    }
+
+    ~EditorWindow() { close(); }
+
+    ZeriZaRirodAudioProcessorEditor& open()
+    {
+        editor.reset (static_cast<ZeriZaRirodAudioProcessorEditor*> (p.createEditor()));
+        editor->setTopLeftPosition (20, 20);
+        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        editor->setVisible (true);
+        XInput::pump (100);
+        return *editor;
+    }
+
+    void close()
+    {
+        editor = nullptr;
+        XInput::pump (20);
+    }
+
+    WindowSizing::Size size() const { return { editor->getWidth(), editor->getHeight() }; }
+
+    WindowSizing::Size saved() const
+    {
+        EXPECT_TRUE (p.savedWindowSizeSet.load());
+        return { (int) p.savedWindowWidth.load(), (int) p.savedWindowHeight.load() };
+    }
+
+    void writeDefaultPreset (const char* value)
+    {
+        auto file = UserPreferences::getSettingsFile (AppInfo());
+        file.create();
+        file.replaceWithText (juce::String ("<PROPERTIES><VALUE name=\"defaultGuiScalePreset\" val=\"") + value
+                              + "\"/></PROPERTIES>");
+    }
+
+    /** Clicks `button`, then in the menu that opens the item at each index of
+        `path` in turn (the item's place in the menu, headers and separators
+        counted), each next index in the sub-menu the previous click opened. */
+    static void chooseFromMenu (juce::Component& button, std::initializer_list<int> path)
+    {
+        XInput::click (button);
+        juce::Component* previous = nullptr;
+
+        for (auto index : path)
+        {
+            ASSERT_TRUE (XInput::waitFor ([&] { return XInput::findMenuWindow() != previous; })) << "no menu opened";
+            previous = XInput::findMenuWindow();
+            // A menu takes no click in its first quarter second, so that the
+            // click that opened it does not also choose from it.
+            XInput::pump (300);
+            ASSERT_LT (index, previous->getNumChildComponents());
+            XInput::click (*previous->getChildComponent (index));
+        }
+
+        XInput::waitFor ([] { return XInput::findMenuWindow() == nullptr; }, 1000);
+    }
+
+    void chooseSettingsItem (int index) { chooseFromMenu (editor->getMenuBar().settingsButton, { index }); }
+
+    ScopedConfigHome home;
+    ProcessorHarness h;
+    ZeriZaRirodAudioProcessor& p = *h.processor;
+    std::unique_ptr<ZeriZaRirodAudioProcessorEditor> editor;
+};
+

@@ -1,0 +1,386 @@
+// Presets from the top bar through the real menu and dialogs, in a window on
+// an X server, with pointer and key events the server makes. Each flow is
+// checked on disk, on the preset button and in the history.
+
+#include "EditorWindow.h"
+#include "presets/PresetManager.h"
+#include "topbar/PresetMenuIds.h"
+
+#include <X11/keysym.h>
+
+namespace
+{
+const juce::String triangle = "  " + juce::String::charToString ((juce::juce_wchar) 0x25BE);
+
+struct PresetWindow : EditorWindow
+{
+    PresetWindow() { open(); }
+
+    MenuBar& bar() { return editor->getMenuBar(); }
+    juce::File folder() const { return PresetManager (AppInfo()).getPresetDirectory(); }
+    juce::File file (const juce::String& name) const { return folder().getChildFile (name + ".xml"); }
+    juce::StringArray names() const { return p.getUserPresetNames(); }
+
+    juce::String shown()
+    {
+        bar().timerCallback();
+        return bar().presetButton.getButtonText();
+    }
+
+    /** A user preset on disk whose Amount tells it apart. */
+    void makePreset (const juce::String& name, float amount)
+    {
+        h.set (Param::amount, amount);
+        ASSERT_TRUE (p.saveUserPreset (name));
+    }
+
+    float storedAmount (const juce::String& name) const
+    {
+        auto tree = PresetManager (AppInfo()).loadPreset (name);
+        auto param = tree.getChildWithProperty ("id", "amount");
+        return (float) param.getProperty ("value", -1.0f);
+    }
+
+    /** The one alert window open, once it has opened. */
+    juce::AlertWindow* dialog (const juce::String& title)
+    {
+        XInput::waitFor ([&] { return !XInput::findAlertWindows().isEmpty(); });
+        const auto windows = XInput::findAlertWindows();
+        EXPECT_EQ (windows.size(), 1);
+        if (windows.isEmpty())
+            return nullptr;
+        EXPECT_EQ (windows.getLast()->getName(), title);
+        return windows.getLast();
+    }
+
+    bool noDialog() { return XInput::waitFor ([] { return XInput::findAlertWindows().isEmpty(); }, 1000); }
+
+    /** A key pressed in the open dialog. With no window manager to give the new
+        window the keyboard, the user's pointer does: a click on the dialog's
+        title first. */
+    void press (unsigned long key)
+    {
+        if (auto* w = XInput::findAlertWindows().getLast())
+            XInput::click (w->getScreenPosition() + juce::Point<int> (w->getWidth() / 2, 12));
+        XInput::pressKey (key);
+    }
+
+    /** Clicks into the name field, replaces its text by typing, then presses Return. */
+    void typeName (const juce::String& name)
+    {
+        if (auto* w = XInput::findAlertWindows().getLast())
+            if (auto* field = w->getTextEditor ("presetName"))
+                XInput::click (*field);
+        XInput::pressKey (XK_End);
+        for (int i = 0; i < 40; ++i)
+            XInput::pressKey (XK_BackSpace);
+        XInput::type (name);
+        XInput::pressKey (XK_Return);
+    }
+
+    juce::String fieldText (juce::AlertWindow* w) { return w->getTextEditorContents ("presetName"); }
+
+    /** Checks the success message, then answers it with Return. */
+    void dismissSuccess (const juce::String& message)
+    {
+        auto* w = dynamic_cast<PresetDialog*> (dialog ("Success"));
+        ASSERT_NE (w, nullptr);
+        EXPECT_EQ (w->getMessage(), message);
+        press (XK_Return);
+        EXPECT_TRUE (noDialog());
+    }
+
+    /** Answers the one open dialog with a click on its button of that text. */
+    void clickButton (const juce::String& text)
+    {
+        auto* w = XInput::findAlertWindows().getLast();
+        ASSERT_NE (w, nullptr);
+        for (auto* c : w->getChildren())
+            if (auto* b = dynamic_cast<juce::Button*> (c); b != nullptr && b->getButtonText() == text)
+                return XInput::click (*b);
+        FAIL() << "no button " << text;
+    }
+};
+
+// Places of items in the preset menu window: the header, seven factory
+// presets, then a separator, the user header and one entry per user preset.
+constexpr int firstFactoryItem = 1, firstUserItem = 10;
+constexpr int loadItem = 0, renameItem = 1, deleteItem = 2;
+} // namespace
+
+TEST (PresetDialogs, MenuStructureIdsAndTicks)
+{
+    PresetWindow t;
+
+    const auto items = [&]
+    {
+        juce::StringArray rows;
+        const auto menu = t.bar().createPresetMenu();
+        for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        {
+            const auto& i = it.getItem();
+            rows.add ((i.isSeparator ? juce::String ("---") : i.text) + (i.isSectionHeader ? " (header)" : "")
+                      + (i.itemID != 0 ? " " + juce::String (i.itemID) : "") + (i.isTicked ? " ticked" : ""));
+        }
+        return rows;
+    };
+
+    auto rows = items();
+    ASSERT_EQ (rows.size(), 8) << rows.joinIntoString ("|");
+    EXPECT_EQ (rows[0], "Factory Presets (header)");
+    EXPECT_EQ (rows[1], t.p.getFactoryPresetNames()[0] + " 1000");
+    EXPECT_EQ (rows[7], t.p.getFactoryPresetNames()[6] + " 1006");
+
+    // A factory preset is ticked, also when modified; a user preset is not marked.
+    t.p.applyFactoryPreset ("Heavy Ess");
+    t.h.set (Param::threshold, -12.0f);
+    const auto heavy = t.p.getFactoryPresetNames().indexOf ("Heavy Ess");
+    EXPECT_EQ (items()[1 + heavy], "Heavy Ess " + juce::String (1000 + heavy) + " ticked");
+
+    t.makePreset ("Beta", 20.0f);
+    t.makePreset ("Alpha", 10.0f);
+    rows = items();
+    EXPECT_EQ (rows.joinIntoString ("|").fromFirstOccurrenceOf (t.p.getFactoryPresetNames()[6] + " 1006|", false, false),
+               "---|User Presets (header)|Alpha|Load 2000|Rename 5000|Delete 8000|Beta|Load 2001|Rename 5001|Delete 8001");
+    EXPECT_FALSE (rows.joinIntoString ("|").contains ("ticked"));
+
+    // Through the real menu: "Rename" of Beta opens the dialog filled with its name.
+    EditorWindow::chooseFromMenu (t.bar().presetButton, { firstUserItem + 1, renameItem });
+    auto* w = t.dialog ("Rename Preset");
+    ASSERT_NE (w, nullptr);
+    EXPECT_EQ (t.fieldText (w), "Beta");
+    t.press (XK_Escape);
+    EXPECT_TRUE (t.noDialog());
+    EXPECT_EQ (t.names(), juce::StringArray ("Alpha", "Beta"));
+
+    // A factory item applies at once, and the button says so without waiting for the timer.
+    EditorWindow::chooseFromMenu (t.bar().presetButton, { firstFactoryItem });
+    EXPECT_EQ (t.bar().presetButton.getButtonText(), t.p.getFactoryPresetNames()[0] + triangle);
+    EXPECT_EQ (t.p.undoManager.getUndoDescription(), "Factory Preset");
+
+    // Load through the sub-menu.
+    EditorWindow::chooseFromMenu (t.bar().presetButton, { firstUserItem, loadItem });
+    EXPECT_EQ (t.bar().presetButton.getButtonText(), "Alpha" + triangle);
+    EXPECT_FLOAT_EQ (t.h.get (Param::amount), 10.0f);
+    EXPECT_EQ (t.p.undoManager.getUndoDescription(), "Load User Preset");
+}
+
+TEST (PresetMenuIds, NeverCollideWhateverTheCounts)
+{
+    using namespace PresetMenuIds;
+    std::set<int> seen;
+
+    for (auto kind : { Kind::factory, Kind::load, Kind::rename, Kind::remove })
+        for (int index : { 0, 1, 999, 1000, 1001, 2999, 3000, 3001, 5000, 100000 })
+        {
+            const auto id = idFor (kind, index);
+            EXPECT_TRUE (seen.insert (id).second) << "id " << id << " given twice";
+            const auto back = decode (id);
+            EXPECT_EQ (back.kind, kind) << id;
+            EXPECT_EQ (back.index, index) << id;
+        }
+
+    EXPECT_EQ (idFor (Kind::rename, 1), 5001);
+    for (int unused : { 0, 999, 4000 - 1000 + 6000 + 5000, 910000, -5 })
+        EXPECT_EQ (decode (unused).kind, Kind::none) << unused;
+}
+
+TEST (PresetDialogs, SaveProposesAFreeNameAndAsksBeforeReplacing)
+{
+    PresetWindow t;
+
+    // The first save proposes "MyPreset" and writes it.
+    XInput::click (t.bar().saveButton);
+    auto* w = t.dialog ("Save Preset");
+    ASSERT_NE (w, nullptr);
+    EXPECT_EQ (t.fieldText (w), "MyPreset");
+    t.press (XK_Return);
+    t.dismissSuccess ("Preset \"MyPreset\" has been saved.");
+    EXPECT_TRUE (t.file ("MyPreset").existsAsFile());
+    EXPECT_EQ (t.shown(), "MyPreset" + triangle);
+
+    // With "MyPreset" and "mypreset1" taken (and no user preset current) the next is "MyPreset2".
+    t.makePreset ("mypreset1", 5.0f);
+    t.p.applyFactoryPreset ("Heavy Ess");
+    XInput::click (t.bar().saveButton);
+    w = t.dialog ("Save Preset");
+    ASSERT_NE (w, nullptr);
+    EXPECT_EQ (t.fieldText (w), "MyPreset2");
+
+    // Only spaces: nothing happens.
+    t.typeName ("   ");
+    EXPECT_TRUE (t.noDialog());
+    EXPECT_EQ (t.names(), juce::StringArray ("MyPreset", "mypreset1"));
+
+    // A current user preset is proposed by its name.
+    t.makePreset ("Alpha", 10.0f);
+    XInput::click (t.bar().saveButton);
+    w = t.dialog ("Save Preset");
+    ASSERT_NE (w, nullptr);
+    EXPECT_EQ (t.fieldText (w), "Alpha");
+    t.press (XK_Escape);
+    EXPECT_TRUE (t.noDialog());
+
+    // Saving over an existing name, or a name stored in the same file, asks first.
+    const auto original = t.file ("Alpha").loadFileAsString();
+    t.h.set (Param::amount, 77.0f);
+
+    for (const auto* typed : { "Alpha", "alpha", "Alpha!" })
+    {
+        SCOPED_TRACE (typed);
+        XInput::click (t.bar().saveButton);
+        t.dialog ("Save Preset");
+        t.typeName (typed);
+        auto* question = dynamic_cast<PresetDialog*> (t.dialog ("Overwrite Preset?"));
+        ASSERT_NE (question, nullptr);
+        EXPECT_EQ (question->getMessage(), "A preset named \"Alpha\" already exists.\nDo you want to overwrite it?");
+        t.clickButton ("Cancel");
+        EXPECT_TRUE (t.noDialog());
+        EXPECT_EQ (t.file ("Alpha").loadFileAsString(), original);
+    }
+
+    XInput::click (t.bar().saveButton);
+    t.dialog ("Save Preset");
+    t.typeName ("Alpha!");
+    t.dialog ("Overwrite Preset?");
+    t.clickButton ("Overwrite");
+    t.dismissSuccess ("Preset \"Alpha!\" has been saved.");
+    EXPECT_FLOAT_EQ (t.storedAmount ("Alpha"), 77.0f);
+    EXPECT_EQ (t.names(), juce::StringArray ("Alpha", "MyPreset", "mypreset1"));
+}
+
+TEST (PresetDialogs, RenameOverAnotherPresetLosesNothing)
+{
+    PresetWindow t;
+    t.makePreset ("Alpha", 10.0f);
+    t.makePreset ("Beta", 20.0f);
+
+    // A change of letter case is no rename.
+    t.bar().renamePresetWithOverwritePrompt ("Beta", "beta");
+    EXPECT_TRUE (t.noDialog());
+    EXPECT_EQ (t.names(), juce::StringArray ("Alpha", "Beta"));
+
+    // Beta onto Alpha: asked, then Alpha holds Beta's settings and nothing else is left.
+    EditorWindow::chooseFromMenu (t.bar().presetButton, { firstUserItem + 1, renameItem });
+    t.dialog ("Rename Preset");
+    t.typeName ("Alpha");
+    t.dialog ("Overwrite Preset?");
+    t.press (XK_Return);
+    t.dismissSuccess ("Preset \"Beta\" was renamed to \"Alpha\".");
+    EXPECT_EQ (t.names(), juce::StringArray ("Alpha"));
+    EXPECT_FLOAT_EQ (t.storedAmount ("Alpha"), 20.0f);
+    // Beta was current, so the record follows it to its new name.
+    EXPECT_EQ (t.shown(), "Alpha" + triangle);
+
+    // With a backup name taken, the next free one is used and the old backup stays.
+    t.makePreset ("Alpha__backup", 30.0f);
+    t.makePreset ("Gamma", 40.0f);
+    t.p.applyFactoryPreset ("Heavy Ess");
+    t.bar().showRenamePresetDialog ("Gamma");
+    t.typeName ("Alpha");
+    t.dialog ("Overwrite Preset?");
+    t.clickButton ("Overwrite");
+    t.dismissSuccess ("Preset \"Gamma\" was renamed to \"Alpha\".");
+    EXPECT_EQ (t.names(), juce::StringArray ("Alpha", "Alpha__backup"));
+    EXPECT_FLOAT_EQ (t.storedAmount ("Alpha"), 40.0f);
+    EXPECT_FLOAT_EQ (t.storedAmount ("Alpha__backup"), 30.0f);
+
+    // The replaced preset was current: the record follows it to the backup and
+    // is reset when the backup goes.
+    t.makePreset ("Delta", 50.0f);
+    ASSERT_TRUE (t.p.loadUserPreset ("Alpha"));
+    t.bar().showRenamePresetDialog ("Delta");
+    t.typeName ("Alpha");
+    t.dialog ("Overwrite Preset?");
+    t.press (XK_Return);
+    t.dismissSuccess ("Preset \"Delta\" was renamed to \"Alpha\".");
+    EXPECT_EQ (t.shown(), "Presets" + triangle);
+
+    // The second rename fails (something now stands where Epsilon's file was):
+    // the replaced preset is put back, byte for byte.
+    t.makePreset ("Epsilon", 60.0f);
+    const auto alpha = t.file ("Alpha").loadFileAsString();
+    t.bar().showRenamePresetDialog ("Epsilon");
+    t.typeName ("Alpha");
+    t.dialog ("Overwrite Preset?");
+    ASSERT_TRUE (t.file ("Epsilon").deleteFile());
+    ASSERT_TRUE (t.file ("Epsilon").createDirectory());
+    t.press (XK_Return);
+    EXPECT_TRUE (t.noDialog()) << "a failure shows nothing";
+    EXPECT_EQ (t.file ("Alpha").loadFileAsString(), alpha);
+    EXPECT_EQ (t.names(), juce::StringArray ("Alpha", "Alpha__backup"));
+}
+
+TEST (PresetDialogs, DeleteAsksByNameAndResetsTheRecord)
+{
+    PresetWindow t;
+    t.makePreset ("Alpha", 10.0f);
+    t.makePreset ("Beta", 20.0f);
+
+    EditorWindow::chooseFromMenu (t.bar().presetButton, { firstUserItem + 1, deleteItem });
+    auto* question = dynamic_cast<PresetDialog*> (t.dialog ("Delete Preset?"));
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (question->getMessage(), "Are you sure you want to delete \"Beta\"?");
+    t.clickButton ("Cancel");
+    EXPECT_TRUE (t.noDialog());
+    EXPECT_EQ (t.names(), juce::StringArray ("Alpha", "Beta"));
+
+    EditorWindow::chooseFromMenu (t.bar().presetButton, { firstUserItem + 1, deleteItem });
+    t.dialog ("Delete Preset?");
+    t.clickButton ("Delete");
+    t.dismissSuccess ("Preset \"Beta\" has been deleted.");
+    EXPECT_EQ (t.names(), juce::StringArray ("Alpha"));
+    EXPECT_EQ (t.shown(), "Presets" + triangle);
+}
+
+TEST (PresetDialogs, SuccessClosesItselfAndDialogsFitTheEditor)
+{
+    PresetWindow t;
+    t.bar().showSuccessMessage ("Success", "Done.");
+    ASSERT_NE (t.dialog ("Success"), nullptr);
+    XInput::pump (2500);
+    EXPECT_EQ (XInput::findAlertWindows().size(), 1) << "closed too early";
+    EXPECT_TRUE (XInput::waitFor ([] { return XInput::findAlertWindows().isEmpty(); }, 1500));
+
+    const struct
+    {
+        int w, h, expectedW, expectedH;
+    } sizes[] = { { 2000, 900, 837, 654 }, { 300, 100, 300, 175 }, { 500, 300, 500, 300 } };
+
+    for (const auto& s : sizes)
+    {
+        juce::AlertWindow dialog ("T", "M", juce::MessageBoxIconType::NoIcon);
+        dialog.setSize (s.w, s.h);
+        t.bar().centerDialogInWindow (dialog);
+        EXPECT_EQ (dialog.getWidth(), s.expectedW);
+        EXPECT_EQ (dialog.getHeight(), s.expectedH);
+        EXPECT_EQ (dialog.getBounds().getCentre(), t.editor->getScreenBounds().getCentre());
+    }
+}
+
+TEST (PresetDialogs, DialogOutlivesItsEditorAndAnswersDoNothing)
+{
+    PresetWindow t;
+    t.makePreset ("Alpha", 10.0f);
+
+    const struct
+    {
+        std::function<void()> open;
+        const char* answer;
+    } flows[] = { { [&] { XInput::click (t.bar().saveButton); }, "Save" },
+                  { [&] { t.bar().confirmDeletePreset ("Alpha"); }, "Delete" } };
+
+    for (const auto& flow : flows)
+    {
+        t.open();
+        flow.open();
+        ASSERT_EQ (XInput::findAlertWindows().size(), 1);
+        t.close();
+        ASSERT_EQ (XInput::findAlertWindows().size(), 1) << "the dialog went with the editor";
+        XInput::pump (100); // it repaints with its own look
+        t.clickButton (flow.answer);
+        EXPECT_TRUE (t.noDialog());
+        EXPECT_EQ (t.names(), juce::StringArray ("Alpha"));
+        EXPECT_EQ (t.p.getCurrentPresetDisplayName(), "Alpha");
+    }
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** Pointer and keyboard input made by the X server itself (XTest), so that a
+    window under test gets the events a user's mouse and keyboard would give,
+    pointer position included (popup menus track the real pointer). */
+namespace XInput
+{
+/** Lets JUCE read and dispatch what the server has sent, for `ms` milliseconds. */
+void pump (int ms = 60);
+
+void moveTo (juce::Point<int> screenPosition);
+
+/** Moves there, presses and releases the left button. */
+void click (juce::Point<int> screenPosition);
+
+/** Presses the left button at `from`, moves in steps to `to` and releases. */
+void drag (juce::Point<int> from, juce::Point<int> to);
+
+void click (juce::Component& c);
+
+/** A key by its X keysym (XK_Return, XK_Escape, ...), with Shift or Control held if asked. */
+void pressKey (unsigned long keysym, bool shift = false, bool control = false);
+
+/** Types letters, digits, spaces and the punctuation of preset names. */
+void type (const juce::String& text);
+
+/** The topmost visible popup menu window, or null. */
+juce::Component* findMenuWindow();
+
+/** The visible alert windows on the desktop, newest last. */
+juce::Array<juce::AlertWindow*> findAlertWindows();
+
+/** Pumps until `condition` holds or `ms` pass; whether it held. */
+bool waitFor (std::function<bool()> condition, int ms = 2000);
+} // namespace XInput

@@ -1,0 +1,202 @@
+// Our window as a host shows it: the built VST3 and LV2 bundles' editors opened
+// through JUCE's hosting, in real windows on an X server with a 1920 x 1055
+// screen (CTest runs these under Xvfb).
+
+#include "HostedTestSupport.h"
+#include "XInput.h"
+#include "XServerAtoms.h"
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+class HostedEditor : public ::testing::TestWithParam<HostedFormat>
+{
+protected:
+    void SetUp() override
+    {
+        if (!createWindowManagerAtoms())
+            GTEST_FAIL() << "no X display: these tests need one";
+    }
+};
+
+/** The host's window for an instance's editor, on screen while it lives. */
+struct HostWindow
+{
+    explicit HostWindow (juce::AudioPluginInstance& instance) : editor (instance.createEditorIfNeeded())
+    {
+        if (editor == nullptr)
+            throw std::runtime_error ("the instance gave no editor");
+
+        editor->setTopLeftPosition (10, 10);
+        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        editor->setVisible (true);
+        XInput::pump (300);
+    }
+
+    ~HostWindow()
+    {
+        editor = nullptr;
+        XInput::pump (50);
+    }
+
+    juce::Point<int> size() const { return { editor->getWidth(), editor->getHeight() }; }
+
+    /** The host resizes its window, as a user dragging its frame makes it do. */
+    void resizeTo (int w, int h)
+    {
+        editor->setSize (w, h);
+        XInput::pump (300);
+    }
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
+std::unique_ptr<juce::AudioPluginInstance> reloaded (HostedFormat format, juce::AudioPluginInstance& from)
+{
+    juce::MemoryBlock state;
+    from.getStateInformation (state);
+    auto fresh = PluginHost::get().create (format);
+    fresh->setStateInformation (state.getData(), (int) state.getSize());
+    hosted::settle (*fresh);
+    return fresh;
+}
+} // namespace
+
+TEST_P (HostedEditor, OpensAtTheDisplaysSizeAndKeepsTheSizeTheHostGives)
+{
+    auto instance = PluginHost::get().create (GetParam());
+    ASSERT_NE (instance, nullptr);
+    EXPECT_TRUE (instance->hasEditor());
+
+    {
+        HostWindow window (*instance);
+        EXPECT_EQ (window.size(), juce::Point<int> (837, 654));
+        window.resizeTo (1000, 781);
+        EXPECT_EQ (window.size(), juce::Point<int> (1000, 781));
+    }
+
+    {
+        HostWindow window (*instance);
+        EXPECT_EQ (window.size(), juce::Point<int> (1000, 781)) << "closed and reopened";
+    }
+
+    auto fresh = reloaded (GetParam(), *instance);
+    HostWindow window (*fresh);
+    EXPECT_EQ (window.size(), juce::Point<int> (1000, 781)) << "saved and restored into a new instance";
+}
+
+TEST_P (HostedEditor, OpenAndCloseWhileAudioRunsAndStatesChange)
+{
+    auto instance = PluginHost::get().create (GetParam(), 48000.0, 256);
+    ASSERT_NE (instance, nullptr);
+
+    std::vector<juce::MemoryBlock> states;
+    for (const float threshold : { -50.0f, -10.0f })
+    {
+        hosted::setHosted (*instance, Param::threshold, threshold);
+        hosted::settle (*instance);
+        states.emplace_back();
+        instance->getStateInformation (states.back());
+    }
+
+    const auto input = testsignals::speechLike (48000.0, 0.5);
+    std::atomic<bool> stop{ false };
+    std::atomic<int> blocks{ 0 }, badSamples{ 0 };
+
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> block (2, 256);
+            juce::MidiBuffer midi;
+            for (int start = 0; !stop; start = (start + 256) % (input.getNumSamples() - 256))
+            {
+                for (int c = 0; c < 2; ++c)
+                    block.copyFrom (c, 0, input, c, start, 256);
+                {
+                    const juce::ScopedLock sl (instance->getCallbackLock());
+                    instance->processBlock (block, midi);
+                }
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < 256; ++i)
+                        if (!(std::abs (block.getSample (c, i)) < 4.0f))
+                            ++badSamples;
+                ++blocks;
+            }
+        });
+
+    juce::Random rng (7);
+    for (int i = 0; i < 12; ++i)
+    {
+        HostWindow window (*instance);
+        const auto origin = window.editor->getScreenPosition();
+
+        for (int j = 0; j < 4; ++j)
+        {
+            const auto& state = states[(size_t) rng.nextInt (2)];
+            instance->setStateInformation (state.getData(), (int) state.getSize());
+            const auto p = params::fromIndex (1 + rng.nextInt (numParams - 1));
+            hosted::setHosted (*instance, p, hosted::gridValue (p, rng));
+            // Undo and Redo through their buttons in the top bar, as a user clicks them.
+            XInput::click (origin + juce::Point<int> (j % 2 == 0 ? 34 : 72, 29));
+        }
+    }
+
+    stop = true;
+    audio.join();
+    EXPECT_GT (blocks.load(), 0);
+    EXPECT_EQ (badSamples.load(), 0);
+}
+
+TEST_P (HostedEditor, UnloadedWithItsEditorOpen)
+{
+    auto instance = PluginHost::get().create (GetParam());
+    ASSERT_NE (instance, nullptr);
+    auto* editor = instance->createEditorIfNeeded();
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor->setVisible (true);
+    XInput::pump (200);
+
+    // A host that closes the project takes the window down and unloads at once.
+    delete editor;
+    instance = nullptr;
+    XInput::pump (200);
+}
+
+// A host on a HiDPI screen asks for a content scale; VST3 carries it to the
+// plug-in. The window must then fit the screen at that scale, and the size kept
+// for the next opening stays in the editor's own pixels.
+TEST (HostedEditorScale, ContentScaleFromAVst3Host)
+{
+    if (!createWindowManagerAtoms())
+        GTEST_FAIL() << "no X display";
+
+    auto instance = PluginHost::get().create (HostedFormat::vst3);
+    ASSERT_NE (instance, nullptr);
+
+    juce::Point<int> logical;
+    {
+        HostWindow window (*instance);
+        window.editor->setScaleFactor (2.0f);
+        XInput::pump (300);
+        logical = window.size();
+        std::cout << "at content scale 2: host window " << logical.x << " x " << logical.y << "\n";
+        // 62 % of the screen's height at the scale the host draws us at.
+        EXPECT_EQ (logical, juce::Point<int> (419, 327));
+        EXPECT_LE (2 * logical.y, 1055);
+    }
+
+    HostWindow window (*instance);
+    window.editor->setScaleFactor (2.0f);
+    XInput::pump (300);
+    EXPECT_EQ (window.size(), logical) << "reopened at another size";
+
+    // Back at scale 1 the size the editor keeps is the same, not doubled or halved.
+    auto fresh = reloaded (HostedFormat::vst3, *instance);
+    HostWindow again (*fresh);
+    EXPECT_EQ (again.size(), logical);
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, hosted::formats, hosted::formatName);

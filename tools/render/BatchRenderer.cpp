@@ -1,0 +1,214 @@
+#include "tools/render/BatchRenderer.h"
+
+#include "tools/render/PendingFile.h"
+#include "tools/render/ProgressBar.h"
+#include "tools/render/Renderer.h"
+
+#include <condition_variable>
+#include <iostream>
+#include <optional>
+#include <sched.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+std::string clock (double seconds)
+{
+    const auto s = juce::roundToInt (seconds);
+    const auto text = juce::String (s / 3600) + ":" + juce::String ((s / 60) % 60).paddedLeft ('0', 2) + ":"
+                      + juce::String (s % 60).paddedLeft ('0', 2);
+    return text.toStdString();
+}
+} // namespace
+
+BatchRenderer::BatchRenderer (const RenderOptions& o) : options (o)
+{
+    report.jobs = options.jobs > 0 ? options.jobs : defaultJobs();
+    report.shardIndex = options.shardIndex;
+    report.shardCount = options.shardCount;
+}
+
+int BatchRenderer::defaultJobs()
+{
+    // The cores this process may use: a scheduler's allocation, not the machine's.
+    cpu_set_t set;
+    if (sched_getaffinity (0, sizeof (set), &set) == 0)
+        return juce::jmax (1, CPU_COUNT (&set));
+    return juce::jmax (1, (int) std::thread::hardware_concurrency());
+}
+
+double BatchRenderer::totalAudioSeconds() const
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    double total = 0;
+    for (const auto& e : report.entries)
+        if (e.job.output.exists() && ! options.overwrite)
+            continue; // will be skipped
+        else if (std::unique_ptr<juce::AudioFormatReader> r (formats.createReaderFor (e.job.input));
+            r != nullptr && r->sampleRate > 0)
+            total += (double) r->lengthInSamples / r->sampleRate;
+    return total;
+}
+
+std::string BatchRenderer::progressText (double total, double elapsed) const
+{
+    const double done = (double) audioMicrosDone.load() * 1e-6;
+    std::string text = std::to_string (filesDone.load()) + "/" + std::to_string (report.entries.size()) + " files, "
+                       + clock (done) + " of " + clock (total) + " audio";
+    if (done > 0 && total > done)
+        text += ", " + clock (elapsed * (total - done) / done) + " left";
+    return text;
+}
+
+int BatchRenderer::run (const std::function<bool()>& interrupted)
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+
+    for (auto& job : BatchPlan::make (options))
+    {
+        report.entries.emplace_back();
+        report.entries.back().job = std::move (job);
+    }
+
+    if (report.entries.empty())
+    {
+        std::cerr << "zeri-render: no WAV, AIFF, FLAC or Ogg files among the inputs" << std::endl;
+        return 1;
+    }
+
+    if (! options.outputDir.isDirectory() && ! options.outputDir.createDirectory())
+    {
+        std::cerr << "zeri-render: cannot create the output folder '" << options.outputDir.getFullPathName() << "'"
+                  << std::endl;
+        return 1;
+    }
+
+    std::optional<ProgressBar> bar;
+    double total = 0;
+    if (! options.quiet && isatty (STDERR_FILENO))
+    {
+        bar.emplace();
+        total = totalAudioSeconds();
+    }
+
+    std::atomic<size_t> next { 0 };
+    std::atomic<int> running { 0 };
+    std::mutex mutex;
+    std::condition_variable finished;
+    const auto threads = (size_t) juce::jmin (report.jobs, (int) report.entries.size());
+    std::vector<std::thread> workers;
+    running = (int) threads;
+
+    for (size_t t = 0; t < threads; ++t)
+        workers.emplace_back (
+            [&]
+            {
+                for (size_t i; ! interrupted() && (i = next++) < report.entries.size();)
+                    renderOne (report.entries[i], interrupted);
+
+                const std::lock_guard<std::mutex> lock (mutex);
+                --running;
+                finished.notify_all();
+            });
+
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        while (! finished.wait_for (lock, std::chrono::milliseconds (100), [&] { return running == 0; }))
+            if (bar.has_value() && total > 0)
+                bar->update (juce::jmin (1.0, (double) audioMicrosDone.load() * 1e-6 / total),
+                             progressText (total, (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0));
+    }
+
+    for (auto& w : workers)
+        w.join();
+    bar.reset();
+
+    report.interrupted = interrupted();
+    report.wallSeconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+
+    if (options.quiet)
+    {
+        for (const auto& e : report.entries)
+            if (e.status == BatchReport::Status::failed)
+                std::cerr << "zeri-render: " << e.job.name << ": " << e.message << std::endl;
+    }
+    else
+        std::cout << report.toText() << std::flush;
+
+    if (options.jsonFile != juce::File())
+    {
+        PendingFile json (options.jsonFile);
+        if (! json.file().replaceWithText (report.toJson()) || json.commit().failed())
+        {
+            std::cerr << "zeri-render: cannot write the JSON summary '" << options.jsonFile.getFullPathName() << "'"
+                      << std::endl;
+            return report.interrupted ? 130 : 1;
+        }
+    }
+
+    if (report.interrupted)
+        return 130;
+    return report.count (BatchReport::Status::failed) > 0 ? 1 : 0;
+}
+
+void BatchRenderer::renderOne (BatchReport::Entry& entry, const std::function<bool()>& interrupted)
+{
+    const auto& job = entry.job;
+    const auto finish = [&] (BatchReport::Status s, const juce::String& message = {})
+    {
+        entry.status = s;
+        entry.message = message;
+        if (s != BatchReport::Status::notRendered)
+            ++filesDone;
+    };
+
+    if (job.problem.isNotEmpty())
+        return finish (BatchReport::Status::failed, job.problem);
+
+    if (job.output.exists() && ! options.overwrite)
+        return finish (BatchReport::Status::skipped);
+
+    {
+        // Two threads making the same new folder: the loser's mkdir would fail.
+        const std::lock_guard<std::mutex> lock (folderCreation);
+        if (! job.output.getParentDirectory().createDirectory())
+            return finish (BatchReport::Status::failed,
+                           "cannot create the folder '" + job.output.getParentDirectory().getFullPathName() + "'");
+    }
+
+    auto one = options;
+    one.input = job.input;
+    one.output = job.output;
+    one.jsonFile = one.plotFile = juce::File();
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    Renderer renderer (one, false);
+    if (const auto result = renderer.open(); result.failed())
+        return finish (BatchReport::Status::failed, result.getErrorMessage());
+
+    const double seconds = renderer.getSummary().seconds;
+    juce::int64 counted = 0; // microseconds of this file already added to the total
+    const auto result = renderer.render (
+        [&] (double fraction)
+        {
+            const auto now = (juce::int64) (fraction * seconds * 1e6);
+            audioMicrosDone += now - counted;
+            counted = now;
+            return ! interrupted();
+        });
+
+    if (result.failed())
+    {
+        audioMicrosDone -= counted;
+        return finish (interrupted() ? BatchReport::Status::notRendered : BatchReport::Status::failed,
+                       result.getErrorMessage());
+    }
+
+    entry.audioSeconds = seconds;
+    entry.renderSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    entry.outputFormat = renderer.getSummary().outputFormat;
+    entry.dither = renderer.getSummary().dither;
+    finish (BatchReport::Status::rendered);
+}

@@ -1,0 +1,114 @@
+#include "topbar/PresetDialog.h"
+
+namespace
+{
+const juce::KeyPress returnKey (juce::KeyPress::returnKey);
+const juce::KeyPress escapeKey (juce::KeyPress::escapeKey);
+} // namespace
+
+PresetDialog::PresetDialog (const juce::String& title, const juce::String& messageText, juce::MessageBoxIconType icon)
+    : juce::AlertWindow (title, messageText, icon, nullptr), message (messageText)
+{
+    setLookAndFeel (&look);
+}
+
+PresetDialog::~PresetDialog() { setLookAndFeel (nullptr); }
+
+std::unique_ptr<PresetDialog> PresetDialog::createSaveDialog (const juce::String& defaultName)
+{
+    return createNameDialog ("Save Preset", "Enter a name:", "Save", defaultName);
+}
+
+std::unique_ptr<PresetDialog> PresetDialog::createRenameDialog (const juce::String& presentName)
+{
+    return createNameDialog ("Rename Preset", "Enter a new name:", "Rename", presentName);
+}
+
+std::unique_ptr<PresetDialog> PresetDialog::createOverwriteQuestion (const juce::String& existingName)
+{
+    return createQuestion ("Overwrite Preset?",
+                           "A preset named \"" + existingName + "\" already exists.\nDo you want to overwrite it?",
+                           "Overwrite");
+}
+
+std::unique_ptr<PresetDialog> PresetDialog::createDeleteQuestion (const juce::String& name)
+{
+    return createQuestion ("Delete Preset?", "Are you sure you want to delete \"" + name + "\"?", "Delete");
+}
+
+std::unique_ptr<PresetDialog> PresetDialog::createSuccessMessage (const juce::String& title, const juce::String& message)
+{
+    auto dialog = std::make_unique<PresetDialog> (title, message, juce::MessageBoxIconType::NoIcon);
+    dialog->addButton ("OK", 1, returnKey);
+    return dialog;
+}
+
+std::unique_ptr<PresetDialog> PresetDialog::createNameDialog (const juce::String& title, const juce::String& message,
+                                                              const juce::String& confirmText,
+                                                              const juce::String& initialName)
+{
+    auto dialog = std::make_unique<PresetDialog> (title, message, juce::MessageBoxIconType::NoIcon);
+    dialog->addTextEditor (nameFieldId, initialName, "Preset Name:");
+    dialog->addButton (confirmText, 1, returnKey);
+    dialog->addButton ("Cancel", 0, escapeKey);
+    return dialog;
+}
+
+std::unique_ptr<PresetDialog> PresetDialog::createQuestion (const juce::String& title, const juce::String& message,
+                                                            const juce::String& confirmText)
+{
+    auto dialog = std::make_unique<PresetDialog> (title, message, juce::MessageBoxIconType::WarningIcon);
+    dialog->addButton (confirmText, 1, returnKey);
+    dialog->addButton ("Cancel", 0, escapeKey);
+    return dialog;
+}
+
+juce::Point<int> PresetDialog::fittedSize (juce::Point<int> dialogSize, juce::Point<int> windowSize)
+{
+    return { std::min (dialogSize.x, windowSize.x), std::min (std::max (dialogSize.y, 175), windowSize.y) };
+}
+
+juce::String PresetDialog::savedText (const juce::String& name)
+{
+    return "Preset \"" + name + "\" has been saved.";
+}
+
+juce::String PresetDialog::renamedText (const juce::String& oldName, const juce::String& newName)
+{
+    return "Preset \"" + oldName + "\" was renamed to \"" + newName + "\".";
+}
+
+juce::String PresetDialog::deletedText (const juce::String& name)
+{
+    return "Preset \"" + name + "\" has been deleted.";
+}
+
+void PresetDialog::takeKeyboardFocusWhenShown()
+{
+    focusAttempts = 0;
+    timerCallback();
+    startTimer (50);
+}
+
+void PresetDialog::timerCallback()
+{
+    auto* peer = getPeer();
+    if ((peer != nullptr && peer->isFocused()) || ++focusAttempts > 20)
+    {
+        stopTimer();
+        return;
+    }
+
+    if (auto* field = getTextEditor (nameFieldId))
+        field->grabKeyboardFocus();
+    else
+        grabKeyboardFocus();
+}
+
+juce::String PresetDialog::getTypedName() const
+{
+    if (auto* field = getTextEditor (nameFieldId))
+        return field->getText();
+
+    return {};
+}
