@@ -114,11 +114,21 @@ void ZeriZaRirodAudioProcessorEditor::setScaleFactor (float newScale)
 
     hostScale = newScale;
 
-    // A size this editor took from the preset was chosen for the display at the
-    // old scale: choose again. A size the user or a project left is only
-    // clamped, in the editor's own pixels, so it never doubles or halves.
-    if (sizeFromPreset)
-        audioProcessor.savedWindowSizeSet.store (false);
+    // The wrapper that passes the scale on puts back the editor's old size right
+    // after this call, so the new size is chosen once it has finished.
+    juce::MessageManager::callAsync (
+        [safeThis = juce::Component::SafePointer<ZeriZaRirodAudioProcessorEditor> (this)]
+        {
+            if (safeThis == nullptr)
+                return;
 
-    applyWindowSizing();
+            // A size this editor took from the preset was chosen for the display
+            // at the old scale: choose again. A size the user or a project left
+            // is only clamped, in the editor's own pixels, so it never doubles
+            // or halves.
+            if (safeThis->sizeFromPreset)
+                safeThis->audioProcessor.savedWindowSizeSet.store (false);
+
+            safeThis->applyWindowSizing();
+        });
 }

@@ -176,24 +176,26 @@ TEST (HostedEditorScale, ContentScaleFromAVst3Host)
     auto instance = PluginHost::get().create (HostedFormat::vst3);
     ASSERT_NE (instance, nullptr);
 
-    juce::Point<int> logical;
+    // The host's window is in the screen's pixels: twice the editor's own.
+    const juce::Point<int> logical (419, 327), onScreen = logical * 2;
     {
         HostWindow window (*instance);
         window.editor->setScaleFactor (2.0f);
         XInput::pump (300);
-        logical = window.size();
-        std::cout << "at content scale 2: host window " << logical.x << " x " << logical.y << "\n";
-        // 62 % of the screen's height at the scale the host draws us at.
-        EXPECT_EQ (logical, juce::Point<int> (419, 327));
-        EXPECT_LE (2 * logical.y, 1055);
+        std::cout << "at content scale 2: host window " << window.size().x << " x " << window.size().y << "\n";
+        // 62 % of the screen's height, in the screen's pixels.
+        EXPECT_EQ (window.size(), onScreen);
+        EXPECT_LE (window.size().y, 1055);
     }
 
-    HostWindow window (*instance);
-    window.editor->setScaleFactor (2.0f);
-    XInput::pump (300);
-    EXPECT_EQ (window.size(), logical) << "reopened at another size";
+    {
+        HostWindow window (*instance);
+        window.editor->setScaleFactor (2.0f);
+        XInput::pump (300);
+        EXPECT_EQ (window.size(), onScreen) << "reopened at another size";
+    }
 
-    // Back at scale 1 the size the editor keeps is the same, not doubled or halved.
+    // The size the state keeps is the editor's own, not doubled or halved.
     auto fresh = reloaded (HostedFormat::vst3, *instance);
     HostWindow again (*fresh);
     EXPECT_EQ (again.size(), logical);
