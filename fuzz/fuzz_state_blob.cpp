@@ -10,8 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     prepareDistinct (processor);
     const auto before = ExactSnapshot::of (processor);
 
-    // The blob is accepted exactly when it carries the header and readable XML.
-    const bool wellFormed = stateXml::fromBlob (data, (int) size) != nullptr;
+    // The blob is accepted exactly when the shared reader takes it.
+    const bool wellFormed = stateXml::fromBlob (data, (int) size).isValid();
 
     processor.setStateInformation (data, (int) size);
 

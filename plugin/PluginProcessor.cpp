@@ -39,7 +39,7 @@ ZeriZaRirodAudioProcessor::ZeriZaRirodAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, "PARAMETERS", params::createLayout()),
+      parameters (*this, nullptr, stateXml::stateType, params::createLayout()),
       // appInfo is built after this member; every AppInfo holds the same identity.
       presetManager (AppInfo())
 {
@@ -209,12 +209,12 @@ void ZeriZaRirodAudioProcessor::getStateInformation (juce::MemoryBlock& destData
 
 void ZeriZaRirodAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = stateXml::fromBlob (data, sizeInBytes);
+    const auto tree = stateXml::fromBlob (data, sizeInBytes);
 
-    if (xml == nullptr)
+    if (! tree.isValid())
         return;
 
-    restoreFullState (juce::ValueTree::fromXml (*xml), true);
+    restoreFullState (tree, true);
 
     pendingBeforeState = {};
     transactionOpen = false;

@@ -2,9 +2,6 @@
 
 namespace
 {
-// Our trees are two levels deep; anything near this is damaged or hostile.
-constexpr int maxNesting = 64;
-
 /** Skips past `terminator`; false when the text ends first. */
 bool skipPast (juce::String::CharPointerType& p, const char* terminator)
 {
@@ -45,7 +42,7 @@ bool nestingIsShallow (const juce::String& text)
         }
         else if (*p != '?' && *p != '!')
         {
-            if (++depth > maxNesting)
+            if (++depth > stateXml::maxNesting)
                 return false;
 
             juce::juce_wchar quote = 0, previous = 0;
@@ -85,70 +82,165 @@ bool hasInnerProcessingInstruction (const juce::String& text)
     return start.indexOf (start.startsWith ("<?") ? 2 : 0, "<?") >= 0;
 }
 
-/** XML from at most numBytes bytes of UTF-8, up to the first zero byte. The
-    framework's string and XML code step over a multi-byte sequence by what
-    its lead byte claims, so damaged UTF-8 made them read past the end of the
-    text: such bytes are refused. */
-std::unique_ptr<juce::XmlElement> parseUtf8 (const char* data, size_t numBytes)
+struct Counts
 {
-    if (numBytes == 0)
-        return nullptr;
+    int elements = 0, attributes = 0;
+};
 
-    const auto* zero = static_cast<const char*> (std::memchr (data, 0, numBytes));
-    const auto length = zero != nullptr ? (size_t) (zero - data) : numBytes;
+/** Recurses no deeper than the nesting already checked. */
+void count (const juce::XmlElement& element, Counts& counts)
+{
+    ++counts.elements;
+    counts.attributes += element.getNumAttributes();
 
-    if (length > (size_t) std::numeric_limits<int>::max()
-        || ! juce::CharPointer_UTF8::isValidString (data, (int) length))
-        return nullptr;
+    for (const auto* child : element.getChildIterator())
+        if (! child->isTextElement())
+            count (*child, counts);
+}
 
-    return stateXml::parse (juce::String::fromUTF8 (data, (int) length));
+/** Why a parsed document is not a state of ours, or empty when it is one. */
+juce::String whyNotAState (const juce::XmlElement& xml)
+{
+    if (! xml.hasTagName (stateXml::stateType.toString()))
+        return "its top element is <" + xml.getTagName() + ">, not <" + stateXml::stateType.toString() + ">";
+
+    Counts counts;
+    count (xml, counts);
+
+    if (counts.elements > stateXml::maxElements)
+        return "it has more than " + juce::String (stateXml::maxElements) + " elements";
+
+    if (counts.attributes > stateXml::maxAttributes)
+        return "it has more than " + juce::String (stateXml::maxAttributes) + " attributes";
+
+    if (xml.getStringAttribute ("uiCurrentPresetName").length() > stateXml::maxPresetNameLength)
+        return "its preset name is longer than " + juce::String (stateXml::maxPresetNameLength) + " characters";
+
+    return {};
+}
+
+juce::String whyTextIsRefused (const juce::String& text)
+{
+    if (text.contains ("<!DOCTYPE"))
+        return "it has a document type declaration";
+
+    if (hasInnerProcessingInstruction (text))
+        return "it has a processing instruction inside the document";
+
+    if (! nestingIsShallow (text))
+        return "its elements nest more than " + juce::String (stateXml::maxNesting) + " deep";
+
+    return {};
+}
+
+juce::String tooLarge()
+{
+    return "it is larger than " + juce::String (stateXml::maxDocumentBytes / 1024) + " KB, far more than any state holds";
+}
+
+juce::ValueTree refuse (juce::String* whyRefused, const juce::String& why)
+{
+    if (whyRefused != nullptr)
+        *whyRefused = why;
+
+    return {};
 }
 } // namespace
 
 namespace stateXml
 {
-std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
+juce::ValueTree read (const char* utf8, size_t numBytes, juce::String* whyRefused)
 {
-    if (text.contains ("<!DOCTYPE") || hasInnerProcessingInstruction (text) || ! nestingIsShallow (text))
-        return nullptr;
+    const auto* zero = static_cast<const char*> (std::memchr (utf8, 0, numBytes));
+    const auto length = zero != nullptr ? (size_t) (zero - utf8) : numBytes;
+
+    if (length == 0)
+        return refuse (whyRefused, "it is empty");
+
+    if (length > (size_t) maxDocumentBytes)
+        return refuse (whyRefused, tooLarge());
+
+    // The framework's string and XML code step over a multi-byte sequence by
+    // what its lead byte claims, so damaged UTF-8 made them read past the end.
+    if (! juce::CharPointer_UTF8::isValidString (utf8, (int) length))
+        return refuse (whyRefused, "it is not UTF-8 text");
+
+    const auto text = juce::String::fromUTF8 (utf8, (int) length);
+
+    if (const auto why = whyTextIsRefused (text); why.isNotEmpty())
+        return refuse (whyRefused, why);
 
     // The framework's parser steps one character past an entity cut off by the
     // end of the text ("&#x1F" and nothing after it), reading beyond the text.
     // Trailing white space, which XML ignores, keeps that step inside it.
-    return juce::parseXML (text + "    ");
+    juce::XmlDocument document (text + "    ");
+    const auto xml = document.getDocumentElement();
+
+    if (xml == nullptr)
+        return refuse (whyRefused, document.getLastParseError().isNotEmpty()
+                                       ? "it is not well-formed XML (" + document.getLastParseError() + ")"
+                                       : juce::String ("it holds no XML element"));
+
+    if (const auto why = whyNotAState (*xml); why.isNotEmpty())
+        return refuse (whyRefused, why);
+
+    return juce::ValueTree::fromXml (*xml);
 }
 
-std::unique_ptr<juce::XmlElement> fromBlob (const void* data, int sizeInBytes)
+juce::ValueTree fromBlob (const void* data, int sizeInBytes, juce::String* whyRefused)
 {
     constexpr juce::uint32 magic = 0x21324356; // "VC2!"
 
     if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
-        return nullptr;
+        return refuse (whyRefused, "it does not start with a state header");
 
     const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
 
     if (length <= 0)
-        return nullptr;
+        return refuse (whyRefused, "its header gives no text length");
 
-    return parseUtf8 (static_cast<const char*> (data) + 8, (size_t) juce::jmin (sizeInBytes - 8, length));
+    return read (static_cast<const char*> (data) + 8, (size_t) juce::jmin (sizeInBytes - 8, length), whyRefused);
 }
 
-std::unique_ptr<juce::XmlElement> fromFile (const juce::File& file)
+juce::ValueTree fromFile (const juce::File& file, juce::String* whyRefused)
 {
-    juce::MemoryBlock data;
+    juce::FileInputStream in (file);
 
-    if (! file.loadFileAsData (data))
-        return nullptr;
+    if (! in.openedOk() || file.isDirectory())
+        return refuse (whyRefused, "it cannot be read");
 
-    const auto* bytes = static_cast<const char*> (data.getData());
-    auto size = data.getSize();
+    // One byte past the bound (and a byte order mark) tells a file too large,
+    // without reading the rest of it, which may not even end (a device).
+    constexpr int bom = 3;
+    juce::MemoryBlock data ((size_t) (bom + maxDocumentBytes + 1));
+    int size = 0;
 
-    if (size >= 3 && std::memcmp (bytes, "\xef\xbb\xbf", 3) == 0)
+    while (size < (int) data.getSize())
     {
-        bytes += 3;
-        size -= 3;
+        const auto got = in.read (static_cast<char*> (data.getData()) + size, (int) data.getSize() - size);
+
+        if (got <= 0)
+            break;
+
+        size += got;
     }
 
-    return parseUtf8 (bytes, size);
+    if (in.getStatus().failed())
+        return refuse (whyRefused, "it cannot be read");
+
+    const auto* bytes = static_cast<const char*> (data.getData());
+    auto numBytes = (size_t) size;
+
+    if (numBytes >= bom && std::memcmp (bytes, "\xef\xbb\xbf", bom) == 0)
+    {
+        bytes += bom;
+        numBytes -= bom;
+    }
+
+    // A zero byte would end the text early and hide the size.
+    if (numBytes > (size_t) maxDocumentBytes)
+        return refuse (whyRefused, tooLarge());
+
+    return read (bytes, numBytes, whyRefused);
 }
 } // namespace stateXml

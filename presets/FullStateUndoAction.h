@@ -14,13 +14,17 @@ public:
 
     bool perform() override;
     bool undo() override;
-    int getSizeInUnits() override { return 1; }
+    /** One unit for a state of ours; a large state another version wrote
+        counts for as many as it outweighs ours, so the history keeps fewer
+        steps of it instead of growing to many gigabytes. */
+    int getSizeInUnits() override { return sizeInUnits; }
 
 private:
     bool restore (const juce::ValueTree& state);
 
     ZeriZaRirodAudioProcessor& processor;
     const juce::ValueTree before, after;
+    const int sizeInUnits;
 
     // The undo manager performs every action once while recording it; by then
     // the change has already happened.

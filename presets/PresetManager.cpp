@@ -29,6 +29,11 @@ juce::File PresetManager::getPresetFile (const juce::String& name) const
     return getPresetDirectory().getChildFile (fileName + presetExtension);
 }
 
+bool PresetManager::isAcceptableName (const juce::String& name)
+{
+    return name.length() <= stateXml::maxPresetNameLength;
+}
+
 bool PresetManager::isSamePreset (const juce::String& name, const juce::String& otherName) const
 {
     return getPresetFile (name).getFileName().equalsIgnoreCase (getPresetFile (otherName).getFileName());
@@ -39,7 +44,7 @@ bool PresetManager::savePreset (const juce::String& name, const juce::ValueTree&
     // A failure to create it shows up as a failed write.
     getPresetDirectory().createDirectory();
 
-    if (! state.isValid())
+    if (! state.isValid() || ! isAcceptableName (name))
         return false;
 
     const auto xml = state.createXml();
@@ -50,19 +55,16 @@ juce::ValueTree PresetManager::loadPreset (const juce::String& name) const
 {
     const auto file = getPresetFile (name);
 
-    if (! file.existsAsFile())
+    if (! isAcceptableName (name) || ! file.existsAsFile())
         return {};
 
-    if (const auto xml = stateXml::fromFile (file))
-        return juce::ValueTree::fromXml (*xml);
-
-    return {};
+    return stateXml::fromFile (file);
 }
 
 bool PresetManager::deletePreset (const juce::String& name)
 {
     const auto file = getPresetFile (name);
-    return file.existsAsFile() && file.deleteFile();
+    return isAcceptableName (name) && file.existsAsFile() && file.deleteFile();
 }
 
 juce::StringArray PresetManager::getUserPresetNames() const
@@ -85,7 +87,8 @@ bool PresetManager::renamePreset (const juce::String& oldName, const juce::Strin
     const auto from = getPresetFile (oldName);
     const auto to = getPresetFile (newName);
 
-    if (! from.existsAsFile() || newName.trim().isEmpty() || to.existsAsFile())
+    if (! isAcceptableName (oldName) || ! isAcceptableName (newName) || ! from.existsAsFile()
+        || newName.trim().isEmpty() || to.existsAsFile())
         return false;
 
     return from.moveFileTo (to);

@@ -21,6 +21,11 @@ public:
         in characters unsafe in file names share one file. */
     juce::File getPresetFile (const juce::String& name) const;
 
+    /** False for a name longer than anyone types. Every operation below refuses
+        such a name, so the preset record, and with it every saved state,
+        never carries one. */
+    static bool isAcceptableName (const juce::String& name);
+
     /** True when both names are stored in the same file, letter case ignored. */
     bool isSamePreset (const juce::String& name, const juce::String& otherName) const;
 

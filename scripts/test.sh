@@ -15,5 +15,6 @@ if [ "${SKIP_ROBUSTNESS:-0}" != 1 ]; then
   bash scripts/robustness.sh
 fi
 
-# Last, so the run ends with CTest's summary of the whole suite.
-ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 900
+# Last, so the run ends with CTest's summary of the whole suite. Every test is
+# its own process with its own temporary folders, so they run on all cores.
+ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 900 -j"$(nproc)"

@@ -1,5 +1,6 @@
 #include "ProcessorHarness.h"
 #include "ProcessorSnapshot.h"
+#include "StateDocuments.h"
 #include "face/ValueText.h"
 #include "presets/PresetManager.h"
 
@@ -67,6 +68,83 @@ TEST (HostileInput, MarkupTheParserMishandlesIsRefused)
         ASSERT_TRUE (presetFile.replaceWithText (doc));
         EXPECT_FALSE (proc.loadUserPreset ("Dropped"));
         EXPECT_TRUE (ExactSnapshot::of (proc) == before) << "preset file: " << doc;
+    }
+    presetFile.deleteFile();
+}
+
+TEST (HostileInput, BlobsAndPresetFilesMeetTheSameBounds)
+{
+    using statedocs::Form;
+    const auto named = [] (int length) {
+        auto xml = statedocs::withExtras (0, 0, 0);
+        xml->setAttribute ("uiCurrentPresetName", juce::String::repeatedString ("n", length));
+        return xml;
+    };
+    const auto foreign = [] {
+        auto xml = std::make_unique<juce::XmlElement> ("SOMETHING_ELSE");
+        xml->createNewChildElement ("PARAM")->setAttribute ("id", "range");
+        return xml;
+    };
+    const int ownAttributes = 6 + 2 * numParams;
+
+    struct Case
+    {
+        const char* what;
+        std::function<std::unique_ptr<juce::XmlElement> (Form)> make;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "the largest state accepted", [] (Form f) { return statedocs::largestAccepted (f); }, true },
+        { "one byte more", [] (Form f) { return statedocs::largestAccepted (f, true); }, false },
+        { "one element more", [] (Form) { return statedocs::withExtras (stateXml::maxElements - numParams, 0, 0); },
+          false },
+        { "one attribute more, all on one element",
+          [&] (Form) { return statedocs::withExtras (1, stateXml::maxAttributes - ownAttributes + 1, 0); }, false },
+        { "the longest preset name", [&] (Form) { return named (stateXml::maxPresetNameLength); }, true },
+        { "a longer preset name", [&] (Form) { return named (stateXml::maxPresetNameLength + 1); }, false },
+        // Applied as defaults, it would wipe the settings for a document that is not ours.
+        { "another top element", [&] (Form) { return foreign(); }, false },
+    };
+
+    const auto presetFile = PresetManager (AppInfo()).getPresetFile ("Dropped");
+    ASSERT_TRUE (presetFile.getParentDirectory().createDirectory());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ZeriZaRirodAudioProcessor proc;
+        prepareDistinct (proc);
+        const auto before = ExactSnapshot::of (proc);
+
+        const auto blobXml = c.make (Form::blob);
+        const auto blob = statedocs::blobOf (statedocs::textOf (*blobXml, Form::blob));
+        proc.setStateInformation (blob.getData(), (int) blob.getSize());
+
+        if (c.accepted)
+        {
+            // Whatever another version added is kept and saved again.
+            const auto saved = proc.createFullState();
+            EXPECT_EQ (saved.getNumChildren(), blobXml->getNumChildElements());
+            EXPECT_TRUE (saved.getChild (saved.getNumChildren() - 1)
+                             .isEquivalentTo (juce::ValueTree::fromXml (*blobXml->getChildElement (
+                                 blobXml->getNumChildElements() - 1))));
+            EXPECT_EQ (proc.getCurrentPresetName(), blobXml->getStringAttribute ("uiCurrentPresetName"));
+        }
+        else
+        {
+            EXPECT_TRUE (ExactSnapshot::of (proc) == before) << "blob";
+        }
+
+        ZeriZaRirodAudioProcessor other;
+        prepareDistinct (other);
+        const auto otherBefore = ExactSnapshot::of (other);
+        ASSERT_TRUE (presetFile.replaceWithText (statedocs::textOf (*c.make (Form::presetFile), Form::presetFile)));
+        EXPECT_EQ (other.loadUserPreset ("Dropped"), c.accepted);
+
+        if (! c.accepted)
+        {
+            EXPECT_TRUE (ExactSnapshot::of (other) == otherBefore) << "preset file";
+        }
     }
     presetFile.deleteFile();
 }

@@ -1,5 +1,7 @@
 #include "ProcessorHarness.h"
 #include "ProcessorSnapshot.h"
+#include "TemporaryHome.h"
+#include "plugin/StateXml.h"
 #include "plugin/UserDataDirectory.h"
 #include "presets/PresetManager.h"
 
@@ -40,14 +42,12 @@ struct ScopedEnv
 class PresetStore : public ::testing::Test
 {
 protected:
-    juce::File configHome = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("zeri-config", "", false);
+    juce::File configHome = createTemporaryFolder ("zeri-config");
     ScopedEnv env { "XDG_CONFIG_HOME", configHome.getFullPathName().toRawUTF8() };
     PresetManager store { AppInfo() };
     ProcessorHarness h;
     ZeriZaRirodAudioProcessor& p = *h.processor;
 
-    void SetUp() override { ASSERT_TRUE (configHome.createDirectory()); }
     void TearDown() override { configHome.deleteRecursively(); }
 
     juce::File presetDir() const { return store.getPresetDirectory(); }
@@ -172,6 +172,36 @@ TEST_F (PresetStore, SaveSetsTheRecordAndReplacesEarlierFiles)
     h.set (Param::amount, 5);
     ASSERT_TRUE (p.loadUserPreset ("Vocal Take 2"));
     EXPECT_FLOAT_EQ (h.get (Param::amount), 72);
+}
+
+TEST_F (PresetStore, NamesLongerThanAnyoneTypesAreRefused)
+{
+    // The dropped characters keep the file name short, so only the name's length counts.
+    const auto longest = "A" + juce::String::repeatedString ("!", stateXml::maxPresetNameLength - 1);
+    const auto longer = longest + "!";
+
+    ASSERT_TRUE (p.saveUserPreset (longest));
+    EXPECT_EQ (p.getCurrentPresetName(), longest);
+
+    // Our own state with the longest name is one the reader takes back.
+    juce::MemoryBlock blob;
+    p.getStateInformation (blob);
+    ProcessorHarness other;
+    other.processor->setStateInformation (blob.getData(), (int) blob.getSize());
+    EXPECT_EQ (other.processor->getCurrentPresetName(), longest);
+
+    ASSERT_TRUE (p.saveUserPreset ("Other"));
+    h.set (Param::amount, 33);
+    const auto before = Snapshot::of (p);
+    const auto files = filesOnDisk();
+
+    EXPECT_FALSE (p.saveUserPreset (longer));
+    EXPECT_FALSE (p.loadUserPreset (longer));
+    EXPECT_FALSE (p.renameUserPreset ("Other", longer));
+    EXPECT_FALSE (p.renameUserPreset (longer, "B"));
+    EXPECT_FALSE (p.deleteUserPreset (longer));
+    EXPECT_TRUE (Snapshot::of (p) == before);
+    EXPECT_EQ (filesOnDisk(), files);
 }
 
 TEST_F (PresetStore, WithoutADirectoryOnlySaveSucceeds)

@@ -2,6 +2,8 @@
 
 // Runs the built zeri-render and reads what it wrote: shared by the renderer's test files.
 
+#include "TemporaryHome.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
@@ -28,14 +30,12 @@ inline Run render (const juce::StringArray& args)
 /** A fresh folder per test, removed afterwards. */
 struct Folder
 {
-    Folder() { dir.createDirectory(); }
     ~Folder() { dir.deleteRecursively(); }
 
     juce::File operator() (const juce::String& name) const { return dir.getChildFile (name); }
     juce::String path (const juce::String& name) const { return dir.getChildFile (name).getFullPathName(); }
 
-    juce::File dir = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                         .getChildFile ("zeri-render-test-" + juce::Uuid().toString());
+    juce::File dir = createTemporaryFolder ("zeri-render-test");
 };
 
 inline void writeAudio (const juce::File& file, const juce::AudioBuffer<float>& audio, int bits = 32, double rate = 48000,

@@ -1,5 +1,6 @@
 #include "ProcessorHarness.h"
 #include "RenderFixture.h"
+#include "StateDocuments.h"
 #include "TestSignals.h"
 
 #include <csignal>
@@ -134,6 +135,14 @@ TEST (Render, BadInputIsRefusedAndWritesNothing)
     folder ("garbage.wav").replaceWithText ("RIFF but not really a wave file");
     folder ("notxml.xml").replaceWithText ("this is not < xml");
     folder ("other.xml").replaceWithText ("<?xml version=\"1.0\"?><SETTINGS threshold=\"-40\"/>");
+    const auto overBound = statedocs::largestAccepted (statedocs::Form::presetFile, true);
+    folder ("big.xml").replaceWithText (statedocs::textOf (*overBound, statedocs::Form::presetFile));
+    // This one crashed the renderer; the next is as deep as can be within the size bound.
+    folder ("deep.xml").replaceWithText ("<PARAMETERS>" + juce::String::repeatedString ("<a>", 300000));
+    folder ("nested.xml").replaceWithText ("<PARAMETERS>" + juce::String::repeatedString ("<a>", 80000));
+    folder ("named.xml").replaceWithText ("<PARAMETERS uiCurrentPresetName=\""
+                                          + juce::String::repeatedString ("n", stateXml::maxPresetNameLength + 1)
+                                          + "\"/>");
     folder ("sub").createDirectory();
     folder ("sub.wav").createDirectory();
 
@@ -189,11 +198,16 @@ TEST (Render, BadInputIsRefusedAndWritesNothing)
         { { in, out, "--preset-file", folder.path ("missing.xml") }, 1, "no such file" },
         { { in, out, "--preset-file", folder.path ("notxml.xml") }, 1, "is not a preset file" },
         { { in, out, "--preset-file", folder.path ("other.xml") }, 1, "not <PARAMETERS>" },
+        { { in, out, "--preset-file", folder.path ("big.xml") }, 1, "is not a preset file: it is larger than 256 KB" },
+        { { in, out, "--preset-file", folder.path ("deep.xml") }, 1, "it is larger than 256 KB" },
+        { { in, out, "--preset-file", folder.path ("nested.xml") }, 1, "its elements nest more than 64 deep" },
+        { { in, out, "--preset-file", folder.path ("named.xml") }, 1, "preset name is longer than 256 characters" },
     };
 
     folder ("out.wav").replaceWithText ("an earlier output");
-    const juce::StringArray made{ "in.wav", "out.wav", "garbage.wav", "notxml.xml", "other.xml",
-                                  "sub",    "sub.wav", "three.wav",   "cut.wav" };
+    const juce::StringArray made{ "in.wav",   "out.wav",    "garbage.wav", "notxml.xml", "other.xml",
+                                  "big.xml",  "deep.xml",   "nested.xml",  "named.xml",  "sub",
+                                  "sub.wav",  "three.wav",  "cut.wav" };
 
     for (const auto& c : cases)
     {
@@ -235,6 +249,21 @@ TEST (Render, PresetFileIsTheStartingPointAndOptionsOverrideIt)
     EXPECT_EQ ((double) p["frequency"], 7777.0);
     EXPECT_EQ ((double) p["range"], 20.0);
     EXPECT_EQ ((double) p["amount"], 50.0);
+}
+
+TEST (Render, PresetFileAsLargeAsTheBoundsAllowIsTaken)
+{
+    Folder folder;
+    writeAudio (folder ("in.wav"), testsignals::speechLike (48000, 0.2));
+
+    auto xml = statedocs::largestAccepted (statedocs::Form::presetFile);
+    xml->getChildByAttribute ("id", "threshold")->setAttribute ("value", -41.5);
+    ASSERT_TRUE (folder ("Large.xml").replaceWithText (statedocs::textOf (*xml, statedocs::Form::presetFile)));
+
+    const auto run = render ({ folder.path ("in.wav"), folder.path ("out.wav"), "--preset-file",
+                               folder.path ("Large.xml"), "--json", folder.path ("s.json"), "--quiet" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_EQ ((double) readJson (folder ("s.json"))["parameters"]["threshold"], -41.5);
 }
 
 TEST (Render, AnInterruptedRenderLeavesTheEarlierOutput)

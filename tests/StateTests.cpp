@@ -93,7 +93,7 @@ TEST (State, RoundTripRestoresEverythingAndClearsHistory)
     EXPECT_EQ (target.processor->getCurrentPresetDisplayName(), "Heavy Ess *");
 }
 
-TEST (State, PartialAndForeignTrees)
+TEST (State, PartialTreesFallBackToDefaults)
 {
     struct Case
     {
@@ -113,7 +113,6 @@ TEST (State, PartialAndForeignTrees)
           R"(<PARAMETERS uiSavedWindowSizeSet="1" uiSavedWindowWidth="1200.0" uiSavedWindowHeight="760.0"/>)", 8, -30,
           "Presets", true, 1200, 760 },
         { "empty preset name", R"(<PARAMETERS uiCurrentPresetName=""/>)", 8, -30, "Presets", false, 1111, 700 },
-        { "foreign element", R"(<SOMETHING_ELSE foo="bar"><CHILD/></SOMETHING_ELSE>)", 8, -30, "Presets", false, 1111, 700 },
         { "text where numbers belong", R"(<PARAMETERS><PARAM id="range" value="abc"/></PARAMETERS>)", 0, -30, "Presets", false, 1111, 700 },
     };
 

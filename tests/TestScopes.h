@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TemporaryHome.h"
+
 #include <juce_core/juce_core.h>
 
 #include <csignal>
@@ -39,15 +41,9 @@ struct ScopedEnv
     this process, deleted afterwards. */
 struct ScopedConfigHome
 {
-    ScopedConfigHome()
-    {
-        folder.createDirectory();
-    }
-
     ~ScopedConfigHome() { folder.deleteRecursively(); }
 
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getChildFile ("zeri-config-" + juce::String (getpid()) + "-" + juce::Uuid().toString());
+    juce::File folder = createTemporaryFolder ("zeri-config");
     ScopedEnv env{ "XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8() };
 };
 

@@ -1,4 +1,5 @@
 #include "ProcessorHarness.h"
+#include "StateDocuments.h"
 #include "presets/FullStateUndoAction.h"
 
 #include <gtest/gtest.h>
@@ -198,4 +199,32 @@ TEST (Undo, OldestStepIsDroppedBeyondTheLimit)
     EXPECT_EQ (names[0], "Edit Vell 30000");
     EXPECT_EQ (names[names.size() - 1], "Edit Vell 1");
     EXPECT_TRUE (p.canUndo());
+}
+
+TEST (Undo, HistoryOfALargeStateHoldsFewerSteps)
+{
+    // Every step holds two copies of a state that another version filled to
+    // the bounds: a full history of them would take gigabytes.
+    using statedocs::Form;
+    ProcessorHarness h;
+    auto& p = *h.processor;
+    const auto blob = statedocs::blobOf (statedocs::textOf (*statedocs::largestAccepted (Form::blob), Form::blob));
+    p.setStateInformation (blob.getData(), (int) blob.getSize());
+    ASSERT_GT (p.createFullState().getNumChildren(), 1000);
+
+    constexpr int edits = 120; // about 110 of these steps fill the history
+    for (int i = 0; i < edits; ++i)
+    {
+        p.beginUndoTransaction ("Edit Vell " + juce::String (i));
+        h.set (Param::amount, (float) (i % 2 == 0 ? 10 : 20));
+        p.commitUndoTransactionIfNeeded();
+    }
+
+    const auto names = p.undoManager.getUndoDescriptions();
+    EXPECT_LT (names.size(), edits);
+    EXPECT_GE (names.size(), 30); // the framework never keeps fewer
+    EXPECT_EQ (names[0], "Edit Vell " + juce::String (edits - 1));
+
+    p.performUndo();
+    EXPECT_FLOAT_EQ (h.get (Param::amount), 10);
 }

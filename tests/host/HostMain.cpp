@@ -1,4 +1,5 @@
 #include "PluginHost.h"
+#include "TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,7 @@ int main (int argc, char** argv)
     // JUCE's LV2 hosting only searches ~/.lv2 and the system folders, so HOME
     // becomes a throw-away folder whose .lv2 links to the bundle just built.
     // The real home is never touched.
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("zeri-host-home", "", false);
+    const auto home = createTemporaryFolder ("zeri-host-home");
     home.getChildFile (".config").createDirectory();
     home.getChildFile (".lv2").createDirectory();
     const juce::File bundle (ZERI_LV2_BUNDLE);

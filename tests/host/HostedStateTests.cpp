@@ -1,4 +1,5 @@
 #include "HostedTestSupport.h"
+#include "StateDocuments.h"
 
 namespace
 {
@@ -211,6 +212,45 @@ TEST_P (HostedState, CorruptStateChangesNothing)
     }
 
     EXPECT_EQ (outputDifference (*instance, *twin), 0.0f);
+}
+
+// What another version might write is taken whole through the wrapper and
+// written again; a state beyond the bounds, or not a state of ours, changes nothing.
+TEST_P (HostedState, StatesWithinTheBoundsAreKeptAndOthersChangeNothing)
+{
+    using statedocs::Form;
+    auto instance = PluginHost::get().create (GetParam());
+    ASSERT_NE (instance, nullptr);
+    setDistinct (*instance);
+    const auto before = stateOf (*instance);
+    const auto carrying = [&] (const juce::XmlElement& xml) {
+        return withPluginBlob (GetParam(), before, statedocs::blobOf (statedocs::textOf (xml, Form::blob)));
+    };
+
+    juce::XmlElement foreign ("SOMETHING_ELSE");
+    const auto tooLarge = statedocs::largestAccepted (Form::blob, true);
+    for (const auto* refused : { tooLarge.get(), &foreign })
+    {
+        SCOPED_TRACE (refused->getTagName());
+        const auto state = carrying (*refused);
+        instance->setStateInformation (state.getData(), (int) state.getSize());
+        hosted::settle (*instance);
+        EXPECT_EQ (stateOf (*instance), before);
+    }
+
+    auto largest = statedocs::largestAccepted (Form::blob);
+    largest->getChildByAttribute ("id", "threshold")->setAttribute ("value", -20.5);
+    const auto state = carrying (*largest);
+    instance->setStateInformation (state.getData(), (int) state.getSize());
+    hosted::settle (*instance);
+    EXPECT_EQ (hosted::param (*instance, Param::threshold).getCurrentValueAsText().getFloatValue(), -20.5f);
+
+    const auto kept = pluginBlob (GetParam(), stateOf (*instance));
+    const auto keptXml = juce::AudioProcessor::getXmlFromBinary (kept.getData(), (int) kept.getSize());
+    ASSERT_NE (keptXml, nullptr);
+    EXPECT_EQ (keptXml->getNumChildElements(), largest->getNumChildElements());
+    EXPECT_TRUE (keptXml->getChildElement (keptXml->getNumChildElements() - 1)
+                     ->isEquivalentTo (largest->getChildElement (largest->getNumChildElements() - 1), false));
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedState, hosted::formats, hosted::formatName);

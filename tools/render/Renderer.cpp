@@ -1,6 +1,7 @@
 #include "tools/render/Renderer.h"
 
 #include "plugin/PluginProcessor.h"
+#include "plugin/StateXml.h"
 #include "tools/render/BandEnergyMeter.h"
 #include "tools/render/FlacTags.h"
 #include "tools/render/FloatWavHeader.h"
@@ -91,17 +92,10 @@ juce::Result Renderer::open()
         if (! pf.existsAsFile())
             return juce::Result::fail ("cannot read preset file " + quoted (pf) + ": no such file");
 
-        juce::XmlDocument doc (pf);
-        const auto xml = doc.getDocumentElement();
-        if (xml == nullptr)
-            return juce::Result::fail (
-                quoted (pf) + " is not a preset file: "
-                + (doc.getLastParseError().isNotEmpty() ? doc.getLastParseError() : juce::String ("it is empty")));
-        if (! xml->hasTagName ("PARAMETERS"))
-            return juce::Result::fail (quoted (pf) + " is not a preset file: its top element is <" + xml->getTagName()
-                                       + ">, not <PARAMETERS>");
-
-        presetState = juce::ValueTree::fromXml (*xml);
+        juce::String why;
+        presetState = stateXml::fromFile (pf, &why);
+        if (! presetState.isValid())
+            return juce::Result::fail (quoted (pf) + " is not a preset file: " + why);
     }
 
     outputFormat = formats.findFormatForFileExtension (options.output.getFileExtension());
