@@ -1,43 +1,16 @@
 #include "ProcessorHarness.h"
 #include "ProcessorSnapshot.h"
 #include "TemporaryHome.h"
+#include "TestScopes.h"
 #include "plugin/StateXml.h"
 #include "plugin/UserDataDirectory.h"
 #include "presets/PresetManager.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 
 namespace
 {
-/** Sets an environment variable for one scope; unset when `value` is null. */
-struct ScopedEnv
-{
-    ScopedEnv (const char* nameToSet, const char* value) : name (nameToSet)
-    {
-        if (const char* old = getenv (name))
-            previous = std::string (old);
-
-        if (value != nullptr)
-            setenv (name, value, 1);
-        else
-            unsetenv (name);
-    }
-
-    ~ScopedEnv()
-    {
-        if (previous.has_value())
-            setenv (name, previous->c_str(), 1);
-        else
-            unsetenv (name);
-    }
-
-    const char* name;
-    std::optional<std::string> previous;
-};
-
 /** Gives each test its own empty per-user data directory. */
 class PresetStore : public ::testing::Test
 {
@@ -352,20 +325,14 @@ TEST_F (PresetStore, SaveCutShortKeepsTheOldFile)
     const auto file = presetDir().getChildFile ("Keep.xml");
     const auto original = file.loadFileAsString();
 
-    // A file size limit makes the write stop part way, as a full disk would.
-    rlimit previous {};
-    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &previous), 0);
-    const auto oldHandler = std::signal (SIGXFSZ, SIG_IGN);
-    rlimit small = previous;
-    small.rlim_cur = 100;
-    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &small), 0);
-
     h.set (Param::amount, 3);
     p.setCurrentPresetInfo ("Other", false, true);
-    const bool saved = p.saveUserPreset ("Keep");
-
-    setrlimit (RLIMIT_FSIZE, &previous);
-    std::signal (SIGXFSZ, oldHandler);
+    const bool saved = [&]
+    {
+        // The write stops part way, as on a full disk.
+        const ScopedFileSizeLimit limit (100);
+        return p.saveUserPreset ("Keep");
+    }();
 
     EXPECT_FALSE (saved);
     EXPECT_EQ (file.loadFileAsString(), original);
