@@ -56,5 +56,5 @@ elapsed "TSan build" $start
 
 start=$SECONDS
 stage "TSan stress"
-"$TSAN_DIR/tests/zeri_tests" --gtest_filter='Stress.*'
+xvfb-run -a -s "-screen 0 1920x1055x24" "$TSAN_DIR/tests/zeri_tests" --gtest_filter='Stress*'
 elapsed "TSan stress" $start

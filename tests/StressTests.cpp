@@ -1,4 +1,7 @@
+#include "MessagePump.h"
 #include "ProcessorHarness.h"
+#include "XServerAtoms.h"
+#include "editor/PluginEditor.h"
 #include "ProcessorSnapshot.h"
 #include "TestSignals.h"
 
@@ -145,6 +148,18 @@ void runAutomationThread (ZeriZaRirodAudioProcessor& proc, CountedWrites& writes
     }
 }
 
+/** A saved window size that is not set means nothing, whatever its numbers
+    (an editor may have written them before a restore cleared the flag). */
+juce::ValueTree withoutUnsetWindowSize (juce::ValueTree state)
+{
+    if (!(bool) state["uiSavedWindowSizeSet"])
+    {
+        state.removeProperty ("uiSavedWindowWidth", nullptr);
+        state.removeProperty ("uiSavedWindowHeight", nullptr);
+    }
+    return state;
+}
+
 /** Host state blobs of a few distinct, valid states. */
 std::vector<juce::MemoryBlock> makeStateBlobs()
 {
@@ -167,9 +182,11 @@ std::vector<juce::MemoryBlock> makeStateBlobs()
 }
 } // namespace
 
-// The host's three threads at once: audio, the message thread (host restores,
-// presets, edits, undo and redo) and automation. Run under ThreadSanitizer in CI.
-TEST (Stress, ConcurrentRestoreAutomationAndAudio)
+/** The host's three threads at once: audio, the message thread (host restores,
+    presets, edits, undo and redo) and automation; with `withEditor`, the
+    message thread also opens and closes the editor and runs its timers (the
+    meter's and the top bar's) between its other work. */
+void runStress (bool withEditor)
 {
     ProcessorHarness harness (sampleRate, 2, maxBlock), twinHarness (sampleRate, 2, maxBlock);
     auto& proc = *harness.processor;
@@ -191,8 +208,28 @@ TEST (Stress, ConcurrentRestoreAutomationAndAudio)
     juce::Random rng (5);
     const auto end = std::chrono::steady_clock::now() + stressDuration;
 
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+
     while (std::chrono::steady_clock::now() < end)
     {
+        if (withEditor)
+        {
+            if (rng.nextInt (25) == 0)
+            {
+                if (editor != nullptr)
+                {
+                    editor = nullptr;
+                }
+                else
+                {
+                    editor.reset (proc.createEditor());
+                    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+                    editor->setVisible (true);
+                }
+            }
+            pumpMessages (2);
+        }
+
         const auto& userName = userNames[rng.nextInt ((int) std::size (userNames))];
 
         switch (rng.nextInt (9))
@@ -236,6 +273,7 @@ TEST (Stress, ConcurrentRestoreAutomationAndAudio)
         std::this_thread::sleep_for (std::chrono::microseconds (rng.nextInt (2000)));
     }
 
+    editor = nullptr;
     stop = true;
     audioThread.join();
     automationThread.join();
@@ -279,5 +317,16 @@ TEST (Stress, ConcurrentRestoreAutomationAndAudio)
     juce::MemoryBlock mb;
     proc.getStateInformation (mb);
     reopened.setStateInformation (mb.getData(), (int) mb.getSize());
-    EXPECT_TRUE (reopened.createFullState().isEquivalentTo (last));
+    EXPECT_TRUE (withoutUnsetWindowSize (reopened.createFullState()).isEquivalentTo (withoutUnsetWindowSize (last)));
+}
+
+// Run under ThreadSanitizer in CI.
+TEST (Stress, ConcurrentRestoreAutomationAndAudio) { runStress (false); }
+
+// The same with the editor opening and closing, its timers reading the
+// processor while everything else changes it. Needs an X server.
+TEST (StressEditor, EditorOpenWhileEverythingChanges)
+{
+    ASSERT_TRUE (createWindowManagerAtoms()) << "no X display";
+    runStress (true);
 }
