@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Robustness stages, run by scripts/test.sh after the ordinary suite:
 #   1. clang with AddressSanitizer + UndefinedBehaviorSanitizer (and libFuzzer's
-#      coverage instrumentation, so one build serves both): the test suites
-#      (all but the bundle host tests, which need the plug-in bundles), then
-#      every fuzz target for FUZZ_SECONDS each;
-#   2. ThreadSanitizer: the concurrent stress test.
+#      coverage instrumentation, so one build serves both): the test suites,
+#      the VST3 and LV2 bundles built in this tree and loaded by the host
+#      tests (editors opened and closed included), then every fuzz target for
+#      FUZZ_SECONDS each;
+#   2. ThreadSanitizer: the concurrent stress tests, one with the editor open.
 # Any sanitizer report or broken fuzz invariant fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,14 +28,17 @@ start=$SECONDS
 stage "ASan/UBSan build"
 CC=clang CXX=clang++ cmake -S . -B "$ASAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZERI_SANITIZE=address,undefined -DZERI_FUZZ=ON >/dev/null
-cmake --build "$ASAN_DIR" --target zeri_tests zeri_render_tests "${fuzz_targets[@]}"
+cmake --build "$ASAN_DIR" --target zeri_tests zeri_render_tests zeri_host_tests "${fuzz_targets[@]}"
 elapsed "ASan/UBSan build" $start
 
 start=$SECONDS
 stage "ASan/UBSan test suite"
-# The face's gesture tests need a window, hence the X server.
-xvfb-run -a -s "-screen 0 1920x1055x24" "$ASAN_DIR/tests/zeri_tests" --gtest_brief=1
+# Windows, menus and dialogs need an X server.
+xvfb=(xvfb-run -a -s "-screen 0 1920x1055x24")
+"${xvfb[@]}" "$ASAN_DIR/tests/zeri_tests" --gtest_brief=1
 "$ASAN_DIR/tests/zeri_render_tests" --gtest_brief=1
+# A fault that only shows through a plug-in wrapper shows here.
+"${xvfb[@]}" "$ASAN_DIR/tests/host/zeri_host_tests_artefacts/RelWithDebInfo/zeri_host_tests" --gtest_brief=1
 elapsed "ASan/UBSan test suite" $start
 
 for target in "${fuzz_targets[@]}"; do
