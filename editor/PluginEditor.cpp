@@ -12,8 +12,6 @@ ZeriZaRirodAudioProcessorEditor::ZeriZaRirodAudioProcessorEditor (ZeriZaRirodAud
     menuBar.refreshUndoRedoButtons();
 
     menuBar.userPreferences.initialise (appInfo);
-    menuBar.guiScalePreset = menuBar.getSavedDefaultGuiScalePreset();
-
     currentGuiScalePreset = menuBar.getSavedDefaultGuiScalePreset();
     menuBar.guiScalePreset = currentGuiScalePreset;
 
