@@ -1,5 +1,7 @@
 #include "topbar/PresetDialog.h"
 
+#include "plugin/StateXml.h"
+
 namespace
 {
 const juce::KeyPress returnKey (juce::KeyPress::returnKey);
@@ -49,6 +51,8 @@ std::unique_ptr<PresetDialog> PresetDialog::createNameDialog (const juce::String
 {
     auto dialog = std::make_unique<PresetDialog> (title, message, juce::MessageBoxIconType::NoIcon);
     dialog->addTextEditor (nameFieldId, initialName, "Preset Name:");
+    // No longer than a preset name may be, so that what is typed can be saved.
+    dialog->getTextEditor (nameFieldId)->setInputRestrictions (stateXml::maxPresetNameLength);
     dialog->addButton (confirmText, 1, returnKey);
     dialog->addButton ("Cancel", 0, escapeKey);
     return dialog;
