@@ -232,45 +232,55 @@ float DeEsser::processChunk (float* const* channels, int offset, int n, bool ref
     const Coefficients& fixed = steadyCoefficients (value (frequencyS, 0), value (focusS, 0), value (attackS, 0),
                                                     value (releaseS, 0), value (amountS, 0), numChannels);
     static_assert (maxStretch == maxChunk);
+    // Threshold, Range, Mix, Power and Listen Removed act after the envelope:
+    // while only they ramp (drawn Threshold automation, a Power toggle), the
+    // filters and the envelope run as if everything stood still.
+    const bool filtersMove = moving[frequencyS] || moving[focusS] || moving[attackS] || moving[releaseS]
+                             || moving[amountS];
     // Per-sample coefficients only exist while something ramps.
     std::conditional_t<steady, std::nullptr_t, Ramping> rampingStorage;
     Ramping* rampingPointer = nullptr;
     if constexpr (! steady)
     {
-        rampingPointer = &rampingStorage;
-        Ramping& ramping = rampingStorage;
-        const auto fill = [padded] (float* values, float constant) { std::fill (values, values + padded, constant); };
-        const RampInputs rampInputs { v[frequencyS], v[focusS], v[attackS], v[releaseS], v[amountS],
-                                  moving[frequencyS] || moving[focusS], moving[attackS], moving[releaseS],
-                                  moving[amountS] };
+        if (filtersMove)
+        {
+            rampingPointer = &rampingStorage;
+            Ramping& ramping = rampingStorage;
+            const auto fill = [padded] (float* values, float constant) {
+                std::fill (values, values + padded, constant);
+            };
+            const RampInputs rampInputs { v[frequencyS], v[focusS], v[attackS], v[releaseS], v[amountS],
+                                          moving[frequencyS] || moving[focusS], moving[attackS], moving[releaseS],
+                                          moving[amountS] };
 #if ZERI_HAS_AVX2_PATH
-        if (cpuHasAvx2())
-            fillRampingAvx2<numChannels> (ramping, rampInputs, padded, fs);
-        else
+            if (cpuHasAvx2())
+                fillRampingAvx2<numChannels> (ramping, rampInputs, padded, fs);
+            else
 #endif
-            fillRamping<vecmath::Double2, Float4, numChannels> (ramping, rampInputs, padded, fs);
+                fillRamping<vecmath::Double2, Float4, numChannels> (ramping, rampInputs, padded, fs);
 
-        if (! (moving[frequencyS] || moving[focusS]))
-        {
-            fill (ramping.hpA, fixed.hp[0]);
-            fill (ramping.hpB, fixed.hp[2]);
-            fill (ramping.lpA, fixed.lp[0]);
-            fill (ramping.lpB, fixed.lp[2]);
-        }
-        if (! moving[attackS])
-        {
-            fill (ramping.ca, fixed.ca);
-            fill (ramping.oneMinusCa, fixed.oneMinusCa);
-        }
-        if (! moving[releaseS])
-        {
-            fill (ramping.cr, fixed.cr);
-            fill (ramping.oneMinusCr, fixed.oneMinusCr);
-        }
-        if (! moving[amountS])
-        {
-            fill (ramping.detectorGain, fixed.detectorGain);
-            fill (ramping.weightB, fixed.detectorWeights[2]);
+            if (! (moving[frequencyS] || moving[focusS]))
+            {
+                fill (ramping.hpA, fixed.hp[0]);
+                fill (ramping.hpB, fixed.hp[2]);
+                fill (ramping.lpA, fixed.lp[0]);
+                fill (ramping.lpB, fixed.lp[2]);
+            }
+            if (! moving[attackS])
+            {
+                fill (ramping.ca, fixed.ca);
+                fill (ramping.oneMinusCa, fixed.oneMinusCa);
+            }
+            if (! moving[releaseS])
+            {
+                fill (ramping.cr, fixed.cr);
+                fill (ramping.oneMinusCr, fixed.oneMinusCr);
+            }
+            if (! moving[amountS])
+            {
+                fill (ramping.detectorGain, fixed.detectorGain);
+                fill (ramping.weightB, fixed.detectorWeights[2]);
+            }
         }
     }
 
@@ -278,10 +288,20 @@ float DeEsser::processChunk (float* const* channels, int offset, int n, bool ref
     alignas (16) float bandA[2 * capacity], env[capacity], gain[capacity];
 #if ZERI_HAS_AVX2_PATH
     if (cpuHasAvx2())
-        runFiltersAvx2<numChannels, steady> (inputs, x0, x1, n, fixed, rampingPointer, memory, envelope, bandA, env);
+    {
+        if (filtersMove)
+            runFiltersAvx2<numChannels, false> (inputs, x0, x1, n, fixed, rampingPointer, memory, envelope, bandA, env);
+        else
+            runFiltersAvx2<numChannels, true> (inputs, x0, x1, n, fixed, nullptr, memory, envelope, bandA, env);
+    }
     else
 #endif
-        runFilters<numChannels, steady> (inputs, x0, x1, n, fixed, rampingPointer, memory, envelope, bandA, env);
+    {
+        if (filtersMove)
+            runFilters<numChannels, false> (inputs, x0, x1, n, fixed, rampingPointer, memory, envelope, bandA, env);
+        else
+            runFilters<numChannels, true> (inputs, x0, x1, n, fixed, nullptr, memory, envelope, bandA, env);
+    }
     std::fill (env + n, env + padded, env[n - 1]);
 
     // Gain computer. Below the threshold level the reduction is exactly 0
@@ -316,12 +336,14 @@ float DeEsser::processChunk (float* const* channels, int offset, int n, bool ref
         bounds = &b;
     }
 
-    const bool plain = steady && v[monitorS][0] == 0.0f && v[mixS][0] == 100.0f && v[powerS][0] == 1.0f;
+    // A smoother that does not move holds one value for the whole stretch.
+    const bool plain = ! moving[monitorS] && ! moving[mixS] && ! moving[powerS] && v[monitorS][0] == 0.0f
+                       && v[mixS][0] == 100.0f && v[powerS][0] == 1.0f;
     // Samples from 'done' on still hold their input.
     int done = 0;
     float donePeak = 0.0f;
 #if ZERI_HAS_AVX2_PATH
-    if (plain && numChannels > 0 && cpuHasAvx2())
+    if (plain && ! moving[rangeS] && numChannels > 0 && cpuHasAvx2())
     {
         float* out[2] = { channels[0] + offset, numChannels > 1 ? channels[1] + offset : nullptr };
         bool anyAbove = false;
