@@ -202,9 +202,20 @@ float DeEsser::processChunk (float* const* channels, int offset, int n, bool ref
         // The eight continuous parameters, then Power and Listen Removed,
         // which mostly stand still.
         const auto advance = [&] (int from, int to) {
-            if (std::any_of (moving + from, moving + to, [] (bool m) { return m; }))
+            const auto count = std::count (moving + from, moving + to, true);
+            if (2 * count > to - from)
+            {
                 for (int j = 0; j < n; ++j)
                     for (int i = from; i < to; ++i)
+                        v[i][j] = current[i] += step[i];
+                return;
+            }
+            // Drawn automation moves one or two: writing every value of
+            // the others only to overwrite them below would cost more than
+            // running each ramp's additions alone.
+            for (int i = from; i < to; ++i)
+                if (moving[i])
+                    for (int j = 0; j < ramped[i]; ++j)
                         v[i][j] = current[i] += step[i];
         };
         advance (0, mixS + 1);
