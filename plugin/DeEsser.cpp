@@ -179,10 +179,23 @@ float DeEsser::processChunk (float* const* channels, int offset, int n, bool ref
     alignas (16) float v[numSmoothers][(size_t) length];
     bool moving[numSmoothers] = {};
 
+    // Threshold, Range, Mix, Power and Listen Removed act after the envelope:
+    // while only they ramp (drawn Threshold automation, a Power toggle), the
+    // filters and the envelope run as if everything stood still.
+    bool filtersMove = false;
+    // Listen Removed off and Mix and Power full, for the whole stretch: the
+    // output needs none of the blends.
+    const auto plainOutput = [this, &moving] {
+        return ! moving[monitorS] && ! moving[mixS] && ! moving[powerS] && smoothers[monitorS].getTarget() == 0.0f
+               && smoothers[mixS].getTarget() == 100.0f && smoothers[powerS].getTarget() == 1.0f;
+    };
+    bool plain = false;
+
     if constexpr (steady)
     {
         for (int i = 0; i < numSmoothers; ++i)
             v[i][0] = smoothers[(size_t) i].getTarget();
+        plain = plainOutput();
     }
     else
     {
@@ -221,6 +234,16 @@ float DeEsser::processChunk (float* const* channels, int offset, int n, bool ref
         advance (0, mixS + 1);
         advance (powerS, numSmoothers);
 
+        filtersMove = moving[frequencyS] || moving[focusS] || moving[attackS] || moving[releaseS] || moving[amountS];
+        plain = plainOutput();
+        // Which values are read sample by sample below: the gain computer's
+        // always, the filters' while any of them moves, the blends' unless
+        // the output is plain. The others are read at sample 0 only.
+        const bool readPerSample[numSmoothers] = { true, true, filtersMove, filtersMove, filtersMove,
+                                                   filtersMove, true, ! plain, ! plain, ! plain };
+        static_assert (amountS == 0 && thresholdS == 1 && attackS == 2 && releaseS == 3 && frequencyS == 4
+                       && focusS == 5 && rangeS == 6 && mixS == 7 && powerS == 8 && monitorS == 9);
+
         for (int i = 0; i < numSmoothers; ++i)
         {
             auto& sm = smoothers[(size_t) i];
@@ -230,6 +253,11 @@ float DeEsser::processChunk (float* const* channels, int offset, int n, bool ref
                 sm.skip (n, v[i][kept - 1]);
                 if (! sm.isRamping())
                     --kept; // the last step lands exactly on the target
+            }
+            if (! readPerSample[i])
+            {
+                v[i][0] = sm.getTarget();
+                continue;
             }
             std::fill (v[i] + kept, v[i] + n, sm.getTarget());
             std::fill (v[i] + n, v[i] + padded, v[i][n - 1]);
@@ -243,11 +271,6 @@ float DeEsser::processChunk (float* const* channels, int offset, int n, bool ref
     const Coefficients& fixed = steadyCoefficients (value (frequencyS, 0), value (focusS, 0), value (attackS, 0),
                                                     value (releaseS, 0), value (amountS, 0), numChannels);
     static_assert (maxStretch == maxChunk);
-    // Threshold, Range, Mix, Power and Listen Removed act after the envelope:
-    // while only they ramp (drawn Threshold automation, a Power toggle), the
-    // filters and the envelope run as if everything stood still.
-    const bool filtersMove = moving[frequencyS] || moving[focusS] || moving[attackS] || moving[releaseS]
-                             || moving[amountS];
     // Per-sample coefficients only exist while something ramps.
     std::conditional_t<steady, std::nullptr_t, Ramping> rampingStorage;
     Ramping* rampingPointer = nullptr;
@@ -347,9 +370,6 @@ float DeEsser::processChunk (float* const* channels, int offset, int n, bool ref
         bounds = &b;
     }
 
-    // A smoother that does not move holds one value for the whole stretch.
-    const bool plain = ! moving[monitorS] && ! moving[mixS] && ! moving[powerS] && v[monitorS][0] == 0.0f
-                       && v[mixS][0] == 100.0f && v[powerS][0] == 1.0f;
     // Samples from 'done' on still hold their input.
     int done = 0;
     float donePeak = 0.0f;
