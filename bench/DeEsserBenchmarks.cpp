@@ -1,3 +1,4 @@
+#include "bench/DrawnAutomation.h"
 #include "plugin/PluginProcessor.h"
 #include "tests/TestSignals.h"
 
@@ -5,17 +6,26 @@
 
 // Cost of the processor's processBlock on a voice-like signal, per frame.
 // "steady": settings stand still (the smoothers idle). "automated": all eight
-// continuous parameters move every block, so every smoother ramps all the time.
+// continuous parameters move every 512 frames, so every smoother ramps all the
+// time. "realistic": Threshold drawn as a slow curve and Frequency in steps,
+// as a voice track's automation usually looks.
 namespace
 {
 constexpr double sampleRate = 48000.0;
+
+enum class Automation
+{
+    none,
+    all,
+    drawn
+};
 
 void setParameter (ZeriZaRirodAudioProcessor& p, Param id, float normalised)
 {
     p.parameters.getParameter (params::id (id))->setValueNotifyingHost (normalised);
 }
 
-void processor (benchmark::State& state, int channels, int blockSize, bool automated)
+void processor (benchmark::State& state, int channels, int blockSize, Automation automation)
 {
     ZeriZaRirodAudioProcessor proc;
     const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
@@ -31,6 +41,7 @@ void processor (benchmark::State& state, int channels, int blockSize, bool autom
     const Param continuous[] = { Param::amount, Param::threshold, Param::attack, Param::release,
                                  Param::frequency, Param::focus, Param::range, Param::mix };
     int position = 0, framesSinceChange = 0;
+    long long elapsed = 0;
     bool phase = false;
 
     for (auto _ : state)
@@ -45,18 +56,28 @@ void processor (benchmark::State& state, int channels, int blockSize, bool autom
 
         // New targets every 512 frames, well inside the 960-frame ramps, so
         // every smoother is always ramping.
-        if (automated && (framesSinceChange += blockSize) >= 512)
+        if (automation != Automation::none && (framesSinceChange += blockSize) >= 512)
         {
             framesSinceChange = 0;
             phase = ! phase;
-            for (auto p : continuous)
-                setParameter (proc, p, p == Param::threshold ? (phase ? 0.45f : 0.65f) : (phase ? 0.3f : 0.7f));
+            if (automation == Automation::all)
+            {
+                for (auto p : continuous)
+                    setParameter (proc, p, p == Param::threshold ? (phase ? 0.45f : 0.65f) : (phase ? 0.3f : 0.7f));
+            }
+            else
+            {
+                const double seconds = (double) elapsed / sampleRate;
+                setParameter (proc, Param::threshold, drawnautomation::threshold (seconds));
+                setParameter (proc, Param::frequency, drawnautomation::frequency (seconds));
+            }
         }
 
         juce::AudioBuffer<float> block (work.getArrayOfWritePointers(), channels, position, blockSize);
         proc.processBlock (block, midi);
         benchmark::DoNotOptimize (block.getReadPointer (0));
         position += blockSize;
+        elapsed += blockSize;
     }
 
     const double frames = (double) state.iterations() * blockSize;
@@ -65,11 +86,15 @@ void processor (benchmark::State& state, int channels, int blockSize, bool autom
 }
 } // namespace
 
-BENCHMARK_CAPTURE (processor, stereo_steady_512, 2, 512, false);
-BENCHMARK_CAPTURE (processor, stereo_steady_32, 2, 32, false);
-BENCHMARK_CAPTURE (processor, stereo_automated_512, 2, 512, true);
-BENCHMARK_CAPTURE (processor, stereo_automated_32, 2, 32, true);
-BENCHMARK_CAPTURE (processor, mono_steady_512, 1, 512, false);
-BENCHMARK_CAPTURE (processor, mono_steady_32, 1, 32, false);
-BENCHMARK_CAPTURE (processor, mono_automated_512, 1, 512, true);
-BENCHMARK_CAPTURE (processor, mono_automated_32, 1, 32, true);
+BENCHMARK_CAPTURE (processor, stereo_steady_512, 2, 512, Automation::none);
+BENCHMARK_CAPTURE (processor, stereo_steady_32, 2, 32, Automation::none);
+BENCHMARK_CAPTURE (processor, stereo_realistic_512, 2, 512, Automation::drawn);
+BENCHMARK_CAPTURE (processor, stereo_realistic_32, 2, 32, Automation::drawn);
+BENCHMARK_CAPTURE (processor, stereo_automated_512, 2, 512, Automation::all);
+BENCHMARK_CAPTURE (processor, stereo_automated_32, 2, 32, Automation::all);
+BENCHMARK_CAPTURE (processor, mono_steady_512, 1, 512, Automation::none);
+BENCHMARK_CAPTURE (processor, mono_steady_32, 1, 32, Automation::none);
+BENCHMARK_CAPTURE (processor, mono_realistic_512, 1, 512, Automation::drawn);
+BENCHMARK_CAPTURE (processor, mono_realistic_32, 1, 32, Automation::drawn);
+BENCHMARK_CAPTURE (processor, mono_automated_512, 1, 512, Automation::all);
+BENCHMARK_CAPTURE (processor, mono_automated_32, 1, 32, Automation::all);

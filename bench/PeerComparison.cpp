@@ -1,11 +1,14 @@
 // Loads our LV2 bundle and two peer de-essers through JUCE's LV2 hosting,
 // feeds each the same voice-like audio in the same blocks, and prints the
 // median cost per frame of each and the ratio ours / peer, with settings
-// standing still and with every continuous parameter automated. Runs
+// standing still, with Threshold drawn as a slow curve and Frequency in steps
+// (as a voice track's automation usually looks), and with every continuous
+// parameter automated. Runs
 // alternate between the plug-ins so that load from the rest of the machine
 // falls on all of them alike. Finally it counts the instructions per frame
 // of our plug-in under callgrind, a figure that does not depend on that load.
 
+#include "bench/DrawnAutomation.h"
 #include "tests/TestSignals.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -36,16 +39,24 @@ const Peer calf { "Calf Deesser", "http://calf.sourceforge.net/plugins/Deesser" 
 enum class Scenario
 {
     steady,
+    realistic,
     automated
 };
 
-const char* name (Scenario s) { return s == Scenario::steady ? "steady" : "automated"; }
+constexpr Scenario scenarios[] = { Scenario::steady, Scenario::realistic, Scenario::automated };
 
-/** A hosted instance with the parameters the automated scenario moves. */
+const char* name (Scenario s)
+{
+    return s == Scenario::steady ? "steady" : (s == Scenario::realistic ? "realistic" : "automated");
+}
+
+/** A hosted instance with the parameters the automated scenarios move. */
 struct Hosted
 {
     std::unique_ptr<juce::AudioPluginInstance> instance;
     std::vector<juce::AudioProcessorParameter*> continuous;
+    juce::AudioProcessorParameter* threshold = nullptr;
+    juce::AudioProcessorParameter* frequency = nullptr;
 };
 
 Hosted load (juce::LV2PluginFormat& format, const Peer& peer)
@@ -80,6 +91,17 @@ Hosted load (juce::LV2PluginFormat& format, const Peer& peer)
         if (p->isAutomatable() && ! p->isBoolean() && ! p->isDiscrete() && ! pname.contains ("bypass")
             && ! pname.contains ("level in") && ! pname.contains ("level out"))
             h.continuous.push_back (p);
+
+        // Calf Deesser calls its frequency "Split".
+        if (h.threshold == nullptr && pname.startsWith ("thresh"))
+            h.threshold = p;
+        if (h.frequency == nullptr && (pname.startsWith ("freq") || pname == "split"))
+            h.frequency = p;
+    }
+    if (h.threshold == nullptr || h.frequency == nullptr)
+    {
+        std::cerr << peer.uri << " has no threshold or frequency parameter to automate\n";
+        std::exit (1);
     }
     return h;
 }
@@ -106,6 +128,12 @@ double run (Hosted& h, const juce::AudioBuffer<float>& input, Scenario scenario,
             phase = ! phase;
             for (auto* p : h.continuous)
                 p->setValue (phase ? 0.3f : 0.7f);
+        }
+        else if (scenario == Scenario::realistic && start % automationPeriod == 0)
+        {
+            const double seconds = start / sampleRate;
+            h.threshold->setValue (drawnautomation::threshold (seconds));
+            h.frequency->setValue (drawnautomation::frequency (seconds));
         }
 
         juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), channels, start, blockSize);
@@ -173,7 +201,10 @@ int callgrindChild (const juce::String& scenarioName, const juce::File& bundle, 
     juce::LV2PluginFormat format;
     auto h = load (format, ours);
     const auto input = testsignals::speechLike (sampleRate, seconds);
-    const auto scenario = scenarioName == "automated" ? Scenario::automated : Scenario::steady;
+    auto scenario = Scenario::steady;
+    for (auto s : scenarios)
+        if (scenarioName == name (s))
+            scenario = s;
     run (h, input, Scenario::steady); // settle, and warm every lazy path before counting
     run (h, input, scenario, true);
     std::cout << "frames=" << input.getNumSamples() / blockSize * blockSize << std::endl;
@@ -216,13 +247,14 @@ int main (int argc, char** argv)
         std::cout << "  " << p->label << " automates " << hosted[p->label].continuous.size() << ":";
         for (auto* param : hosted[p->label].continuous)
             std::cout << " " << param->getName (32);
-        std::cout << "\n";
+        std::cout << "; draws " << hosted[p->label].threshold->getName (32) << " and steps "
+                  << hosted[p->label].frequency->getName (32) << "\n";
     }
 
     const auto input = testsignals::speechLike (sampleRate, seconds);
     std::cout << "\nscenario    plug-in          median ns/frame   ours/peer\n";
 
-    for (auto scenario : { Scenario::steady, Scenario::automated })
+    for (auto scenario : scenarios)
     {
         std::map<juce::String, std::vector<double>> times;
         for (int r = 0; r < rounds; ++r)
@@ -252,7 +284,7 @@ int main (int argc, char** argv)
 
     std::cout << "\nInstructions per frame for " << ours.label << " (callgrind, processBlock only):\n";
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
-    for (auto scenario : { Scenario::steady, Scenario::automated })
+    for (auto scenario : scenarios)
         std::cout << "  " << juce::String (name (scenario)).paddedRight (' ', 10)
                   << juce::String (instructionsPerFrame (self, bundle, scenario, 2.0), 1) << "\n";
     return 0;

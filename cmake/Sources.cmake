@@ -3,6 +3,7 @@ set(ZERI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/../plugin/StateXml.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../plugin/Parameters.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../plugin/DeEsser.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../plugin/dsp/Avx2Kernels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../plugin/PluginProcessor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../plugin/UserDataDirectory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../plugin/FileReplacing.cpp

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/LinearSmoother.h"
+#include "plugin/dsp/FilterState.h"
 
 #include <array>
 #include <cmath>
@@ -87,22 +88,8 @@ private:
     /** The same while nothing ramps (less stack is needed then). */
     static constexpr int maxSteadyChunk = 512;
 
-    struct ChannelMemory
-    {
-        float hpAOut = 0, hpAIn = 0, lpA = 0;
-        float hpBOut = 0, hpBIn = 0, lpB = 0;
-    };
-
-    /** Everything the serial part needs for one sample, laid out as it
-        uses it: filter coefficients in the lane order (A0, A1, B0, B1) of the
-        four band signals, the detector's per-band weights in lanes 0 and 2. */
-    struct alignas (16) Coefficients
-    {
-        float hp[4], lp[4];
-        float detectorWeights[4];
-        float detectorGain;
-        float ca, oneMinusCa, cr, oneMinusCr;
-    };
+    using ChannelMemory = deesser::ChannelMemory;
+    using Coefficients = deesser::Coefficients;
 
     /** Coefficients for values that stand still, with the inputs they were made from (NaN: none yet). */
     struct CoefficientCache

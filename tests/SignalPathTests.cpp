@@ -61,6 +61,8 @@ std::vector<Scenario> scenarios()
         { "extreme band low", 44100, 2, 64, with ([] (auto& s) { s.frequency = 2500; s.focus = 100; }), with ([] (auto& s) { s.frequency = 2500; s.focus = 0; }) },
         { "extreme band high", 48000, 2, 333, with ([] (auto& s) { s.frequency = 12000; s.focus = 0; s.attack = 0.05f; s.release = 10; }), with ([] (auto& s) { s.frequency = 12000; s.focus = 100; s.attack = 20; s.release = 300; }) },
         { "automation glide", 48000, 2, 128, defaults, with ([] (auto& s) { s.frequency = 4000; s.focus = 80; s.attack = 5; s.release = 200; s.threshold = -50; s.amount = 100; s.range = 36; s.mix = 70; }) },
+        { "threshold alone moves", 48000, 2, 512, with ([] (auto& s) { s.threshold = -35; }), with ([] (auto& s) { s.threshold = -48; }) },
+        { "range alone moves", 44100, 1, 200, with ([] (auto& s) { s.threshold = -45; s.range = 30; }), with ([] (auto& s) { s.threshold = -45; s.range = 4; }) },
         { "power toggled off", 48000, 2, 512, defaults, with ([] (auto& s) { s.power = false; }) },
         { "monitor toggled on", 44100, 1, 100, defaults, with ([] (auto& s) { s.monitor = true; }) },
         { "amount zero range zero", 48000, 2, 512, with ([] (auto& s) { s.amount = 0; s.range = 0; }), with ([] (auto& s) { s.amount = 0; s.range = 36; s.threshold = -54; }) },
