@@ -112,6 +112,42 @@ TEST (SignalPath, MatchesLiteralFormulas)
     }
 }
 
+// A host that changes its sample rate prepares the same instance again: it must
+// then play exactly what a fresh instance at that rate plays, with nothing kept
+// from the rate before (coefficients, smoothers, filter memories).
+TEST (SignalPath, PreparedAgainAtAnotherRateMatchesAFreshStart)
+{
+    const auto settings = with ([] (auto& s) { s.threshold = -42; s.frequency = 8000; s.range = 20; });
+    ProcessorHarness used (44100.0, 2);
+    apply (used, settings);
+    used.prepare (44100.0, 2);
+    auto warmUp = testsignals::speechLike (44100.0, 0.5);
+    used.process (warmUp, 512);
+
+    for (const double rate : { 96000.0, 22050.0, 48000.0 })
+    {
+        SCOPED_TRACE (rate);
+        used.processor->releaseResources();
+        used.prepare (rate, 2);
+
+        ProcessorHarness fresh (rate, 2);
+        apply (fresh, settings);
+        fresh.prepare (rate, 2);
+
+        const auto input = testsignals::speechLike (rate, 0.5);
+        auto viaUsed = input, viaFresh = input, viaReference = input;
+        used.process (viaUsed, 512);
+        fresh.process (viaFresh, 512);
+
+        reference::DeEsser ref (rate, settings);
+        std::vector<float*> ptrs { viaReference.getWritePointer (0), viaReference.getWritePointer (1) };
+        ref.process (ptrs, viaReference.getNumSamples(), settings);
+
+        EXPECT_EQ (maxAbsDiff (viaUsed, viaFresh), 0.0f);
+        EXPECT_LT (maxAbsDiff (viaUsed, viaReference), 1e-5f);
+    }
+}
+
 TEST (SignalPath, WorkedBandEdges)
 {
     struct Case
