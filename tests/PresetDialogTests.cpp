@@ -41,10 +41,26 @@ struct PresetWindow : EditorWindow
         return (float) param.getProperty ("value", -1.0f);
     }
 
-    /** The one alert window open, once it has opened. */
+    /** The one alert window open, once it is the one titled so (the dialog
+        before it closes asynchronously, a moment after it was answered). */
     juce::AlertWindow* dialog (const juce::String& title)
     {
-        XInput::waitFor ([&] { return !XInput::findAlertWindows().isEmpty(); });
+        XInput::waitFor (
+            [&]
+            {
+                const auto windows = XInput::findAlertWindows();
+                return windows.size() == 1 && windows.getLast()->getName() == title;
+            },
+            3000);
+        // and has the keyboard, once the X server shows it.
+        XInput::waitFor (
+            []
+            {
+                const auto windows = XInput::findAlertWindows();
+                return windows.size() == 1 && windows.getLast()->getPeer() != nullptr
+                       && windows.getLast()->getPeer()->isFocused();
+            },
+            1500);
         const auto windows = XInput::findAlertWindows();
         EXPECT_EQ (windows.size(), 1);
         if (windows.isEmpty())
@@ -366,18 +382,19 @@ TEST (PresetDialogs, DialogOutlivesItsEditorAndAnswersDoNothing)
     const struct
     {
         std::function<void()> open;
+        const char* title;
         const char* answer;
-    } flows[] = { { [&] { XInput::click (t.bar().saveButton); }, "Save" },
-                  { [&] { t.bar().confirmDeletePreset ("Alpha"); }, "Delete" } };
+    } flows[] = { { [&] { XInput::click (t.bar().saveButton); }, "Save Preset", "Save" },
+                  { [&] { t.bar().confirmDeletePreset ("Alpha"); }, "Delete Preset?", "Delete" } };
 
     for (const auto& flow : flows)
     {
         t.open();
         flow.open();
-        ASSERT_EQ (XInput::findAlertWindows().size(), 1);
+        ASSERT_NE (t.dialog (flow.title), nullptr);
         t.close();
         ASSERT_EQ (XInput::findAlertWindows().size(), 1) << "the dialog went with the editor";
-        XInput::pump (100); // it repaints with its own look
+        XInput::pump (300); // it repaints with its own look
         t.clickButton (flow.answer);
         EXPECT_TRUE (t.noDialog());
         EXPECT_EQ (t.names(), juce::StringArray ("Alpha"));
