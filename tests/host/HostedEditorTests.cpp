@@ -34,6 +34,11 @@ struct HostWindow
 
     ~HostWindow()
     {
+        // JUCE's embedding of the plug-in's window answers some X events with a
+        // call posted for later that holds a plain pointer to itself; the
+        // window is hidden and those calls are let run before it goes.
+        editor->setVisible (false);
+        XInput::pump (250);
         editor = nullptr;
         XInput::pump (50);
     }
@@ -133,7 +138,10 @@ TEST_P (HostedEditor, UnloadedWithItsEditorOpen)
     editor->setVisible (true);
     XInput::pump (200);
 
-    // A host that closes the project takes the window down and unloads at once.
+    // A host that closes the project takes the window down and unloads at once
+    // (once the embedding's posted calls have run, as in HostWindow).
+    editor->setVisible (false);
+    XInput::pump (250);
     delete editor;
     instance = nullptr;
     XInput::pump (200);
