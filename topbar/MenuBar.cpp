@@ -75,6 +75,14 @@ int MenuBar::getPresetMenuMinimumWidth() const { return R (std::max ((float) get
 
 int MenuBar::getSettingsMenuMinimumWidth() const { return R (std::max ((float) getHeight() * 2.8f, 130.0f)); }
 
+juce::PopupMenu::Options MenuBar::menuOptions (juce::Component& target, int minimumWidth) const
+{
+    return juce::PopupMenu::Options()
+        .withTargetComponent (&target)
+        .withMinimumWidth (minimumWidth)
+        .withStandardItemHeight (menuLook.standardItemHeight);
+}
+
 void MenuBar::resized()
 {
     const auto W = (float) getWidth();

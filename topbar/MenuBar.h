@@ -61,6 +61,8 @@ public:
     void showSettingsMenu();
     /** The settings menu as it stands now. */
     juce::PopupMenu createSettingsMenu();
+    /** What a chosen settings menu item (0: dismissed) does. */
+    void handleSettingsMenuResult (int itemId);
     GuiScalePreset getSavedDefaultGuiScalePreset() const;
 
     /** Popup menus are at least this wide, from the bar's height. */
@@ -89,6 +91,9 @@ public:
     static const char* const gearSvg;
 
 private:
+    /** A popup menu of the bar: at the button, at least that wide, items as high as the look says. */
+    juce::PopupMenu::Options menuOptions (juce::Component& target, int minimumWidth) const;
+
     /** Called with the bar, the button's result and the trimmed name field,
         only while the bar and its processor are there. */
     using DialogResult = std::function<void (MenuBar&, int result, const juce::String& name)>;

@@ -45,14 +45,7 @@ void MenuBar::showPresetMenu()
         return;
 
     updateMenuLookSizes();
-    auto menu = createPresetMenu();
-
-    const auto options = juce::PopupMenu::Options()
-                             .withTargetComponent (&presetButton)
-                             .withMinimumWidth (getPresetMenuMinimumWidth())
-                             .withStandardItemHeight (menuLook.standardItemHeight);
-
-    menu.showMenuAsync (options, [safeThis = juce::Component::SafePointer<MenuBar> (this)] (int result)
+    createPresetMenu().showMenuAsync (menuOptions (presetButton, getPresetMenuMinimumWidth()), [safeThis = juce::Component::SafePointer<MenuBar> (this)] (int result)
                         {
                             if (safeThis != nullptr)
                                 safeThis->handlePresetMenuResult (result);

@@ -27,49 +27,41 @@ void MenuBar::showSettingsMenu()
         return;
 
     updateMenuLookSizes();
-    auto menu = createSettingsMenu();
+    createSettingsMenu().showMenuAsync (menuOptions (settingsButton, getSettingsMenuMinimumWidth()),
+                                        [safeThis = juce::Component::SafePointer<MenuBar> (this)] (int result)
+                                        {
+                                            if (safeThis != nullptr)
+                                                safeThis->handleSettingsMenuResult (result);
+                                        });
+}
 
-    const auto options = juce::PopupMenu::Options()
-                             .withTargetComponent (&settingsButton)
-                             .withMinimumWidth (getSettingsMenuMinimumWidth())
-                             .withStandardItemHeight (menuLook.standardItemHeight);
+void MenuBar::handleSettingsMenuResult (int result)
+{
+    if (result >= settingsMenuFirstScaleId && result < settingsMenuFirstScaleId + numGuiScalePresets)
+    {
+        const auto preset = (GuiScalePreset) (result - settingsMenuFirstScaleId);
+        guiScalePreset = preset;
 
-    menu.showMenuAsync (options,
-                        [safeThis = juce::Component::SafePointer<MenuBar> (this)] (int result)
-                        {
-                            if (safeThis == nullptr || result == 0)
-                                return;
+        if (userPreferences.isGuiScaleAutoSaveEnabled())
+            userPreferences.saveDefaultGuiScalePreset (getPreferenceString (preset));
 
-                            auto& bar = *safeThis;
+        if (onGuiScalePresetChanged)
+            onGuiScalePresetChanged (preset);
+    }
+    else if (result == settingsMenuMakeDefaultId)
+    {
+        const auto wasOn = userPreferences.isGuiScaleAutoSaveEnabled();
+        userPreferences.saveGuiScaleAutoSaveEnabled (!wasOn);
 
-                            if (result >= settingsMenuFirstScaleId
-                                && result < settingsMenuFirstScaleId + numGuiScalePresets)
-                            {
-                                const auto preset = (GuiScalePreset) (result - settingsMenuFirstScaleId);
-                                bar.guiScalePreset = preset;
+        if (!wasOn)
+            userPreferences.saveDefaultGuiScalePreset (getPreferenceString (guiScalePreset));
 
-                                if (bar.userPreferences.isGuiScaleAutoSaveEnabled())
-                                    bar.userPreferences.saveDefaultGuiScalePreset (getPreferenceString (preset));
-
-                                if (bar.onGuiScalePresetChanged)
-                                    bar.onGuiScalePresetChanged (preset);
-                            }
-                            else if (result == settingsMenuMakeDefaultId)
-                            {
-                                const auto wasOn = bar.userPreferences.isGuiScaleAutoSaveEnabled();
-                                bar.userPreferences.saveGuiScaleAutoSaveEnabled (!wasOn);
-
-                                if (!wasOn)
-                                    bar.userPreferences.saveDefaultGuiScalePreset (
-                                        getPreferenceString (bar.guiScalePreset));
-
-                                // Open again, so the user sees the new tick.
-                                juce::MessageManager::callAsync (
-                                    [safeBar = juce::Component::SafePointer<MenuBar> (&bar)]
-                                    {
-                                        if (safeBar != nullptr)
-                                            safeBar->showSettingsMenu();
-                                    });
-                            }
-                        });
+        // Open again, so the user sees the new tick.
+        juce::MessageManager::callAsync (
+            [safeThis = juce::Component::SafePointer<MenuBar> (this)]
+            {
+                if (safeThis != nullptr)
+                    safeThis->showSettingsMenu();
+            });
+    }
 }
