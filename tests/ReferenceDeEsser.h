@@ -2,11 +2,12 @@
 
 // A deliberately literal, per-sample transcription of the de-esser's formulas,
 // used to check the production signal path (which is free to be cleverer).
-// Its exponentials and powers are the product's own correctly rounded ones,
-// checked against the C library separately (VectorMathTests): the comparison
-// is about the formulas and their order, not about the last bit of one C
-// library's expf, which the gain curve would magnify at every threshold
-// crossing.
+// With the product's own correctly rounded exponentials and powers (OurMath)
+// it must agree to the bit: that comparison is about the formulas and their
+// order. With the C library's float functions (CLibraryMath) it shows what a
+// straightforward implementation would output; there the gain curve
+// magnifies any last-bit difference in the envelope or threshold level at a
+// threshold crossing, so less accurate functions show up at once.
 
 #include "plugin/VectorMath.h"
 
@@ -17,6 +18,22 @@
 
 namespace reference
 {
+struct OurMath
+{
+    static float exp2 (float x) { return vecmath::exp2 (x); }
+    static float exp (float x) { return vecmath::exp (x); }
+    static float pow10 (float x) { return vecmath::pow10 (x); }
+    static float pow (float x, float y) { return vecmath::pow (x, y); }
+};
+
+struct CLibraryMath
+{
+    static float exp2 (float x) { return std::exp2 (x); }
+    static float exp (float x) { return std::exp (x); }
+    static float pow10 (float x) { return std::pow (10.0f, x); }
+    static float pow (float x, float y) { return std::pow (x, y); }
+};
+
 struct Ramp
 {
     float current = 0, target = 0, step = 0;
@@ -61,9 +78,10 @@ struct Bands
     float low, high, mid, top;
 };
 
+template <typename Math = OurMath>
 inline Bands bandEdges (float F, float f)
 {
-    const float r = vecmath::exp2 (0.5f * (2.6f - 2.15f * f));
+    const float r = Math::exp2 (0.5f * (2.6f - 2.15f * f));
     Bands b;
     b.low = F / r;
     if (b.low < 1500) b.low = 1500;
@@ -87,28 +105,33 @@ inline float hpCoef (float fc, float fs)
     return std::min (std::max (rc / (rc + 1.0f / fs), 0.0005f), 0.9995f);
 }
 
+template <typename Math = OurMath>
 inline float lpCoef (float fc, float fs)
 {
     const float c = std::min (std::max (fc, 20.0f), 20000.0f);
-    return std::min (std::max (1.0f - vecmath::exp (-2.0f * 3.14159265358979f * c / fs), 0.0005f), 0.99f);
+    return std::min (std::max (1.0f - Math::exp (-2.0f * 3.14159265358979f * c / fs), 0.0005f), 0.99f);
 }
 
+template <typename Math = OurMath>
 inline float envelopeCoef (float ms, float floorSeconds, float fs)
 {
-    return vecmath::exp (-1.0f / (std::max (0.001f * ms, floorSeconds) * fs));
+    return Math::exp (-1.0f / (std::max (0.001f * ms, floorSeconds) * fs));
 }
 
 /** Reduction in dB for an envelope level; a = Amount / 100. */
+template <typename Math = OurMath>
 inline float reductionDb (float env, float thresholdDb, float a, float rangeDb)
 {
-    float t = thresholdDb > -100 ? vecmath::pow10 (0.05f * thresholdDb) : 0.0f;
+    float t = thresholdDb > -100 ? Math::pow10 (0.05f * thresholdDb) : 0.0f;
     t = std::max (t, 0.0001f);
-    float red = vecmath::pow (std::max (env / t - 1.0f, 0.0f), 0.52f) * (2.8f + 57.2f * a);
+    float red = Math::pow (std::max (env / t - 1.0f, 0.0f), 0.52f) * (2.8f + 57.2f * a);
     return red < 0 ? 0 : std::min (red, rangeDb);
 }
 
-inline float gainFor (float red) { return red < 100 ? vecmath::pow10 (-0.05f * red) : 0.0f; }
+template <typename Math = OurMath>
+inline float gainFor (float red) { return red < 100 ? Math::pow10 (-0.05f * red) : 0.0f; }
 
+template <typename Math = OurMath>
 class DeEsser
 {
 public:
@@ -141,10 +164,10 @@ public:
             const float a = 0.01f * k[0], T = k[1], ta = k[2], tr = k[3], F = k[4], f = 0.01f * k[5], Rg = k[6],
                         m = 0.01f * k[7], p = k[8], L = k[9];
 
-            const Bands b = bandEdges (F, f);
-            const float hpA = hpCoef (b.low, fs), lpA = lpCoef (b.high, fs);
-            const float hpB = hpCoef (b.mid, fs), lpB = lpCoef (b.top, fs);
-            const float ca = envelopeCoef (ta, 0.00005f, fs), cr = envelopeCoef (tr, 0.001f, fs);
+            const Bands b = bandEdges<Math> (F, f);
+            const float hpA = hpCoef (b.low, fs), lpA = lpCoef<Math> (b.high, fs);
+            const float hpB = hpCoef (b.mid, fs), lpB = lpCoef<Math> (b.top, fs);
+            const float ca = envelopeCoef<Math> (ta, 0.00005f, fs), cr = envelopeCoef<Math> (tr, 0.001f, fs);
 
             float A[2] = {}, B[2] = {};
             for (size_t c = 0; c < ch.size(); ++c)
@@ -174,8 +197,8 @@ public:
             const float c = d > env ? ca : cr;
             env = env * c + d * (1 - c);
 
-            const float red = reductionDb (env, T, a, Rg);
-            const float g = gainFor (red);
+            const float red = reductionDb<Math> (env, T, a, Rg);
+            const float g = gainFor<Math> (red);
             peak = std::max (peak, red);
 
             for (size_t cc = 0; cc < ch.size(); ++cc)

@@ -470,16 +470,19 @@ reference::Settings settingsOf (const ProcessorHarness& h)
 // A minute of stereo with every parameter automated at random and blocks of
 // random length: long enough for rare branches (the gain computer's
 // below-threshold shortcut under a moving threshold, ramps ending inside a
-// stretch) to be hit many times.
+// stretch) to be hit many times. The transcription with our exponentials
+// must agree to the bit; the one with the C library's stays within 1e-6,
+// which only holds while every coefficient and threshold level is correctly
+// rounded (functions a bit or two off show up to 5e-4 at threshold crossings).
 TEST (SignalPath, MatchesLiteralFormulasUnderRandomAutomation)
 {
     const double sr = 48000;
     auto input = testsignals::speechLike (sr, 60.0, 2, 7);
-    auto viaProcessor = input;
-    auto viaReference = input;
+    auto viaProcessor = input, viaReference = input, viaCLibrary = input;
 
     ProcessorHarness h (sr, 2);
     reference::DeEsser ref (sr, settingsOf (h));
+    reference::DeEsser<reference::CLibraryMath> withCLibrary (sr, settingsOf (h));
     juce::Random rng (42);
     juce::MidiBuffer midi;
     float worstPeakError = 0;
@@ -500,16 +503,20 @@ TEST (SignalPath, MatchesLiteralFormulasUnderRandomAutomation)
         juce::AudioBuffer<float> block (viaProcessor.getArrayOfWritePointers(), 2, start, n);
         h.processor->processBlock (block, midi);
 
+        const auto settings = settingsOf (h);
         const float peak = ref.process ({ viaReference.getWritePointer (0, start), viaReference.getWritePointer (1, start) },
-                                        n, settingsOf (h));
+                                        n, settings);
+        withCLibrary.process ({ viaCLibrary.getWritePointer (0, start), viaCLibrary.getWritePointer (1, start) }, n,
+                              settings);
         worstPeakError = std::max (worstPeakError, std::abs (peak - h.processor->gainReductionDb.load()));
         start += n;
     }
 
-    const float worst = maxAbsDiff (viaProcessor, viaReference);
-    RecordProperty ("maxAbsDeviation", juce::String (worst, 10).toStdString());
-    EXPECT_LE (worst, 1e-6f);
+    EXPECT_EQ (maxAbsDiff (viaProcessor, viaReference), 0.0f);
     EXPECT_LE (worstPeakError, 1e-4f);
+    const float worst = maxAbsDiff (viaProcessor, viaCLibrary);
+    RecordProperty ("maxAbsDeviationFromCLibrary", juce::String (worst, 10).toStdString());
+    EXPECT_LE (worst, 1e-6f);
 }
 
 // The output may not depend on how the host cuts the audio into blocks, also
