@@ -259,9 +259,11 @@ namespace detail
     template <typename D, typename Function>
     VECMATH_INLINE Float8 inDouble (Float8 x, Function f) noexcept
     {
-        const Float4 low = inDouble<D> (Float4 { x[0], x[1], x[2], x[3] }, f);
-        const Float4 high = inDouble<D> (Float4 { x[4], x[5], x[6], x[7] }, f);
-        return Float8 { low[0], low[1], low[2], low[3], high[0], high[1], high[2], high[3] };
+        // Whole-vector shuffles: built lane by lane, the halves cost more
+        // than the function itself.
+        const Float4 low = inDouble<D> (__builtin_shufflevector (x, x, 0, 1, 2, 3), f);
+        const Float4 high = inDouble<D> (__builtin_shufflevector (x, x, 4, 5, 6, 7), f);
+        return __builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7);
     }
 } // namespace detail
 
