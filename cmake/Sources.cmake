@@ -1,9 +1,13 @@
+# The signal path alone: no framework, so tests can also build it on its own.
+set(ZERI_SIGNAL_PATH_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/../plugin/DeEsser.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../plugin/dsp/Avx2Kernels.cpp)
+
 set(ZERI_SOURCES
+  ${ZERI_SIGNAL_PATH_SOURCES}
   ${CMAKE_CURRENT_LIST_DIR}/../plugin/AppInfo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../plugin/StateXml.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../plugin/Parameters.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../plugin/DeEsser.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../plugin/dsp/Avx2Kernels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../plugin/PluginProcessor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../plugin/UserDataDirectory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../plugin/FileReplacing.cpp
@@ -20,7 +24,8 @@ set(ZERI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/../face/VellKnobLookAndFeel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../face/VellReductionMeter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../face/VellUndoableToggleButton.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../face/ZeriZaRirodGUI.cpp  ${CMAKE_CURRENT_LIST_DIR}/../editor/UserPreferences.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../face/ZeriZaRirodGUI.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../editor/UserPreferences.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../editor/WindowSizing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../editor/PluginEditor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../topbar/GuiScalePreset.cpp

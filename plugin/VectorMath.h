@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin/dsp/InstructionSets.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -94,7 +96,7 @@ VECMATH_INLINE bool all (Int8 mask) noexcept
 }
 
 
-#if defined(__SSE2__)
+#if ZERI_SSE2
 VECMATH_INLINE bool any (Int4 mask) noexcept { return __builtin_ia32_movmskps ((Float4) mask) != 0; }
 VECMATH_INLINE bool all (Int4 mask) noexcept { return __builtin_ia32_movmskps ((Float4) mask) == 15; }
 #else

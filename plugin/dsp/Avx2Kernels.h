@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/dsp/FilterState.h"
+#include "plugin/dsp/InstructionSets.h"
 
 #include <array>
 
@@ -11,8 +12,7 @@ struct RampInputs;
 struct GainInputs;
 } // namespace deesser
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    #define ZERI_HAS_AVX2_PATH 1
+#if ZERI_HAS_AVX2_PATH
     // On the declarations as well as the definitions: the compiler only
     // honours the attribute when every declaration carries it.
     #define ZERI_AVX2 __attribute__ ((target ("avx2")))

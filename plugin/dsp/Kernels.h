@@ -2,12 +2,13 @@
 
 #include "plugin/dsp/Formulas.h"
 #include "plugin/dsp/FilterState.h"
+#include "plugin/dsp/InstructionSets.h"
 
 #include <array>
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if ZERI_SSE2
     #include <immintrin.h>
 #endif
 
@@ -40,7 +41,7 @@ VECMATH_INLINE Float4 bandAOf (const float* bandA, int c, int j) noexcept
 {
     if constexpr (numChannels == 1)
         return vecmath::load (bandA + j);
-#if defined(__SSE2__)
+#if ZERI_SSE2
     const __m128 first = _mm_loadu_ps (bandA + 2 * j), second = _mm_loadu_ps (bandA + 2 * j + 4);
     return (Float4) (c == 0 ? _mm_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0))
                             : _mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1)));
@@ -192,7 +193,7 @@ VECMATH_INLINE void runFilters ([[maybe_unused]] const float* inputs, [[maybe_un
                                 const Ramping* ramping, std::array<ChannelMemory, 2>& memory, float& envelope,
                                 float* bandA, float* env) noexcept
 {
-#if defined(__SSE2__)
+#if ZERI_SSE2
     // Lanes A0, A1, B0, B1.
     __m128 hpOut = _mm_setr_ps (memory[0].hpAOut, memory[1].hpAOut, memory[0].hpBOut, memory[1].hpBOut);
     __m128 hpIn = _mm_setr_ps (memory[0].hpAIn, memory[1].hpAIn, memory[0].hpBIn, memory[1].hpBIn);
