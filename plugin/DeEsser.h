@@ -55,9 +55,9 @@ public:
     /** On x86-64 machines with AVX2 the work runs in AVX2 code, on other
         x86-64 machines in SSE2 code, elsewhere (or when built with
         ZERI_PORTABLE_SIGNAL_PATH) in portable code; all give the same output
-        to the bit. For tests
-        that compare the two: false forces the plain code for every
-        instance (not while any processes). Returns whether AVX2 is used. */
+        to the bit. For tests that compare AVX2 with the code without it:
+        false forces the latter for every instance (not while any
+        processes). Returns whether AVX2 is used. */
     static bool useAvx2IfAvailable (bool allowed) noexcept;
 
     /** Processes numChannels (0, 1 or 2) channels in place.
