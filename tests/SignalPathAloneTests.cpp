@@ -15,8 +15,8 @@
 namespace
 {
 /** A voiced tone with harmonics, interrupted twice a second by bursts of
-    band-limited noise, as sibilants interrupt a voice. Channels interleaved
-    per channel: out[c][i]. */
+    band-limited noise, as sibilants interrupt a voice; one vector per
+    channel. */
 std::vector<std::vector<float>> voiceWithSibilants (double rate, double seconds, int channels, unsigned seed)
 {
     const int n = (int) (rate * seconds);
