@@ -255,14 +255,21 @@ TEST (PresetDialogs, SaveProposesAFreeNameAndAsksBeforeReplacing)
         EXPECT_EQ (t.file ("Alpha").loadFileAsString(), original);
     }
 
-    XInput::click (t.bar().saveButton);
-    t.dialog ("Save Preset");
-    t.typeName ("Alpha!");
-    t.dialog ("Overwrite Preset?");
-    t.clickButton ("Overwrite");
-    t.dismissSuccess ("Preset \"Alpha!\" has been saved.");
-    EXPECT_FLOAT_EQ (t.storedAmount ("Alpha"), 77.0f);
-    EXPECT_EQ (t.names(), juce::StringArray ("Alpha", "MyPreset", "mypreset1"));
+    // Overwriting replaces the preset the question named, whatever the case
+    // or the characters the file name leaves out.
+    for (const auto* typed : { "alpha", "Alpha!" })
+    {
+        SCOPED_TRACE (typed);
+        t.h.set (Param::amount, typed[0] == 'a' ? 66.0f : 77.0f);
+        XInput::click (t.bar().saveButton);
+        t.dialog ("Save Preset");
+        t.typeName (typed);
+        t.dialog ("Overwrite Preset?");
+        t.clickButton ("Overwrite");
+        t.dismissSuccess ("Preset \"Alpha\" has been saved.");
+        EXPECT_FLOAT_EQ (t.storedAmount ("Alpha"), typed[0] == 'a' ? 66.0f : 77.0f);
+        EXPECT_EQ (t.names(), juce::StringArray ("Alpha", "MyPreset", "mypreset1"));
+    }
 }
 
 TEST (PresetDialogs, RenameOverAnotherPresetLosesNothing)
@@ -352,9 +359,11 @@ TEST (PresetDialogs, DeleteAsksByNameAndResetsTheRecord)
 TEST (PresetDialogs, SuccessClosesItselfAndDialogsFitTheEditor)
 {
     PresetWindow t;
+    const auto shownAt = juce::Time::getMillisecondCounter();
     t.bar().showSuccessMessage ("Success", "Done.");
     ASSERT_NE (t.dialog ("Success"), nullptr);
-    XInput::pump (2500);
+    // 2.5 s after it was shown, however long finding it and its keyboard took.
+    XInput::pump (std::max (0, 2500 - (int) (juce::Time::getMillisecondCounter() - shownAt)));
     EXPECT_EQ (XInput::findAlertWindows().size(), 1) << "closed too early";
     EXPECT_TRUE (XInput::waitFor ([] { return XInput::findAlertWindows().isEmpty(); }, 1500));
 

@@ -84,27 +84,30 @@ void MenuBar::saveUserPresetWithOverwritePrompt (const juce::String& typedName)
     if (processor == nullptr || name.isEmpty())
         return;
 
-    const auto save = [name] (MenuBar& bar)
+    const auto save = [] (MenuBar& bar, const juce::String& presetName)
     {
-        if (bar.processor->saveUserPreset (name))
+        if (bar.processor->saveUserPreset (presetName))
         {
             bar.refreshPresetButtonText();
-            bar.showSuccessMessage ("Success", PresetDialog::savedText (name));
+            bar.showSuccessMessage ("Success", PresetDialog::savedText (presetName));
         }
     };
 
     const auto existing = findUserPreset (name);
     if (existing.isEmpty())
     {
-        save (*this);
+        save (*this, name);
         return;
     }
 
+    // Saved under the name the question showed: "alpha" typed over "Alpha"
+    // must replace Alpha, not add a second preset beside it where file
+    // names are case-sensitive.
     runDialog (PresetDialog::createOverwriteQuestion (existing),
-               [save] (MenuBar& bar, int result, const juce::String&)
+               [save, existing] (MenuBar& bar, int result, const juce::String&)
                {
                    if (result == 1)
-                       save (bar);
+                       save (bar, existing);
                });
 }
 
