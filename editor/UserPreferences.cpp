@@ -68,10 +68,10 @@ void UserPreferences::saveValue (const juce::String& key, const juce::var& value
 
     // Another editor may have saved since this one read the file: start from
     // what is on disk so that its keys survive this save. A file that is there
-    // but does not read as ours, or is not a file, is left alone.
+    // but does not read as ours, or is not a file, is left alone; the value
+    // still holds for this editor.
     const auto file = settings->getFile();
-    if (file.exists() && !(file.existsAsFile() && settings->reload()))
-        return;
+    const bool writable = ! file.exists() || (file.existsAsFile() && settings->reload());
 
     settings->setValue (key, value);
 
@@ -79,7 +79,7 @@ void UserPreferences::saveValue (const juce::String& key, const juce::var& value
     // good file with a cut-off one when the disk fills. Either way the
     // framework is told there is nothing left to save: a failed save is not
     // retried later over the file that is still good.
-    if (const auto xml = settings->createXml ("PROPERTIES"))
+    if (const auto xml = settings->createXml ("PROPERTIES"); xml != nullptr && writable)
         if (file.getParentDirectory().createDirectory())
             writeReplacing (*xml, file);
 

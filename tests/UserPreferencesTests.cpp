@@ -146,6 +146,8 @@ TEST_F (Preferences, FailedOrRefusedSaveLeavesTheFileAsItWas)
         EXPECT_EQ (expectedFile().loadFileAsString(), before);
         EXPECT_EQ (expectedFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1)
             << "a temporary file was left behind";
+        // Unsaved, the choice still holds for this editor: its tick follows it.
+        EXPECT_TRUE (b->userPreferences.isGuiScaleAutoSaveEnabled());
     }
 
     // With something in the way of the file, saving does nothing and breaks nothing.
