@@ -96,10 +96,15 @@ void ZeriZaRirodAudioProcessorEditor::resized()
 
     if (!WindowSizing::isBelowFixedMinimum (appInfo, W, H) && !applyingWindowSizing)
     {
+        // Only a new size makes it the user's or the host's: laying out again
+        // at the size the preset gave keeps it the preset's.
+        const bool sameAsSaved = audioProcessor.savedWindowSizeSet.load()
+                                 && std::lround (audioProcessor.savedWindowWidth.load()) == W
+                                 && std::lround (audioProcessor.savedWindowHeight.load()) == H;
         audioProcessor.savedWindowWidth.store ((float) W);
         audioProcessor.savedWindowHeight.store ((float) H);
         audioProcessor.savedWindowSizeSet.store (true);
-        sizeFromPreset = false;
+        sizeFromPreset = sizeFromPreset && sameAsSaved;
     }
 }
 

@@ -115,6 +115,14 @@ TEST (EditorWindow, SettingsMenuThroughRealClicks)
     EXPECT_EQ (e.getCurrentGuiScalePreset(), GuiScalePreset::scale125);
     EXPECT_FALSE (prefs.exists());
 
+    // That size came from the preset, so a host's new content scale chooses
+    // it again for the display at that scale, and going back restores it.
+    e.setScaleFactor (2.0f);
+    const auto atScale2 = WindowSizing::getAppWindowBounds (AppInfo(), { 960, 528 }, GuiScalePreset::scale125);
+    EXPECT_TRUE (XInput::waitFor ([&] { return t.size() == atScale2; })) << t.size() << " not " << atScale2;
+    e.setScaleFactor (1.0f);
+    EXPECT_TRUE (XInput::waitFor ([&] { return t.size() == Size{ 1046, 817 }; })) << t.size();
+
     // "Make Default" stores the current size as the default and opens the menu again.
     t.chooseSettingsItem (makeDefaultItem);
     EXPECT_TRUE (XInput::waitFor ([] { return XInput::findMenuWindow() != nullptr; })) << "the menu did not reopen";
