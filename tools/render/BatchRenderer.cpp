@@ -1,11 +1,13 @@
 #include "tools/render/BatchRenderer.h"
 
+#include "tools/render/OutputFile.h"
 #include "tools/render/PendingFile.h"
 #include "tools/render/ProgressBar.h"
 #include "tools/render/Renderer.h"
 
 #include <condition_variable>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <sched.h>
 #include <thread>
@@ -78,7 +80,7 @@ int BatchRenderer::run (const std::function<bool()>& interrupted)
         return 1;
     }
 
-    if (! options.outputDir.isDirectory() && ! options.outputDir.createDirectory())
+    if (! OutputFile::makeFolder (options.outputDir))
     {
         std::cerr << "zeri-render: cannot create the output folder '" << options.outputDir.getFullPathName() << "'"
                   << std::endl;
@@ -140,7 +142,7 @@ int BatchRenderer::run (const std::function<bool()>& interrupted)
     if (options.jsonFile != juce::File())
     {
         PendingFile json (options.jsonFile);
-        if (! json.file().replaceWithText (report.toJson()) || json.commit().failed())
+        if (! json.writeText (report.toJson()) || json.commit().failed())
         {
             std::cerr << "zeri-render: cannot write the JSON summary '" << options.jsonFile.getFullPathName() << "'"
                       << std::endl;
@@ -170,13 +172,9 @@ void BatchRenderer::renderOne (BatchReport::Entry& entry, const std::function<bo
     if (job.output.exists() && ! options.overwrite)
         return finish (BatchReport::Status::skipped);
 
-    {
-        // Two threads making the same new folder: the loser's mkdir would fail.
-        const std::lock_guard<std::mutex> lock (folderCreation);
-        if (! job.output.getParentDirectory().createDirectory())
-            return finish (BatchReport::Status::failed,
-                           "cannot create the folder '" + job.output.getParentDirectory().getFullPathName() + "'");
-    }
+    if (! OutputFile::makeFolder (job.output.getParentDirectory()))
+        return finish (BatchReport::Status::failed,
+                       "cannot create the folder '" + job.output.getParentDirectory().getFullPathName() + "'");
 
     auto one = options;
     one.input = job.input;

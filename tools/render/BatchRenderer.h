@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <functional>
-#include <mutex>
 
 /** Renders every file of a batch with the same settings on several threads,
     one file per thread at a time. A file that fails is reported and leaves
@@ -29,5 +28,4 @@ private:
     BatchReport report;
     std::atomic<int> filesDone { 0 };
     std::atomic<juce::int64> audioMicrosDone { 0 };
-    std::mutex folderCreation;
 };

@@ -1,5 +1,8 @@
 #include "tools/render/OutputFile.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include <sys/stat.h>
 
 bool OutputFile::isSameFile (const juce::File& a, const juce::File& b)
@@ -29,4 +32,11 @@ juce::String OutputFile::whyNotWritable (const juce::File& f)
         return stream.getStatus().getErrorMessage().trim().toLowerCase();
 
     return {};
+}
+
+bool OutputFile::makeFolder (const juce::File& folder)
+{
+    std::error_code ignored;
+    std::filesystem::create_directories (folder.getFullPathName().toStdString(), ignored);
+    return folder.isDirectory();
 }

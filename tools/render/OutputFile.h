@@ -12,4 +12,9 @@ struct OutputFile
 
     /** Empty when `f` can be written, else why not. */
     static juce::String whyNotWritable (const juce::File& f);
+
+    /** Makes the folder and any missing parents. A folder that another
+        thread or process (a second shard) made at the same moment counts as
+        made: only a path that is not a folder afterwards fails. */
+    static bool makeFolder (const juce::File& folder);
 };

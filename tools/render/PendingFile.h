@@ -10,6 +10,17 @@ struct PendingFile
 
     juce::File file() const { return temp.getFile(); }
 
+    /** Writes the whole text to the hidden file; false unless all of it
+        arrived (the framework's own text writers do not notice a short write). */
+    bool writeText (const juce::String& text)
+    {
+        juce::FileOutputStream out (file());
+        if (! out.openedOk() || ! out.writeText (text, false, false, nullptr))
+            return false;
+        out.flush();
+        return out.getStatus().wasOk() && out.getPosition() == (juce::int64) text.getNumBytesAsUTF8();
+    }
+
     juce::Result commit()
     {
         if (temp.overwriteTargetFileWithTemporary())

@@ -293,7 +293,7 @@ juce::Result Renderer::render (const std::function<bool (double)>& progress)
     if (options.jsonFile != juce::File())
     {
         extras.push_back (std::make_unique<PendingFile> (options.jsonFile));
-        if (! extras.back()->file().replaceWithText (summary.toJson()))
+        if (! extras.back()->writeText (summary.toJson()))
             return juce::Result::fail ("cannot write the JSON summary " + quoted (options.jsonFile));
     }
 
