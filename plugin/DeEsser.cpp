@@ -69,9 +69,7 @@ float DeEsser::process (float* const* channels, int numChannels, int numSamples,
         const bool idle = std::none_of (smoothers.begin(), smoothers.end(), [] (auto& sm) { return sm.isRamping(); });
         n = std::min (idle ? maxSteadyChunk : maxChunk, numSamples - offset);
         const auto run = [&] (int start, int count, bool wholeStretch) {
-            bool steady = wholeStretch;
-            for (auto& sm : smoothers)
-                steady = steady && ! sm.isRamping();
+            const bool steady = wholeStretch && idle;
             switch (nCh * 2 + (steady ? 1 : 0))
             {
                 case 5: return processChunk<2, true> (channels, start, count, wholeStretch);
