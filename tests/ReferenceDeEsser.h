@@ -18,6 +18,10 @@
 
 namespace reference
 {
+/** The larger of the worst difference so far and a new one, with NaN as
+    infinitely bad: std::max would skip it, and a NaN output would pass. */
+inline float largerError (float worst, float error) { return std::isnan (error) ? INFINITY : std::max (worst, error); }
+
 struct OurMath
 {
     static float exp2 (float x) { return vecmath::exp2 (x); }

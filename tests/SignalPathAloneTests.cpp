@@ -76,7 +76,7 @@ float largestDifference (const std::vector<std::vector<float>>& a, const std::ve
     float worst = 0;
     for (size_t c = 0; c < a.size(); ++c)
         for (size_t i = 0; i < a[c].size(); ++i)
-            worst = std::max (worst, std::abs (a[c][i] - b[c][i]));
+            worst = reference::largerError (worst, std::abs (a[c][i] - b[c][i]));
     return worst;
 }
 
@@ -122,7 +122,7 @@ TEST (SignalPathAlone, MatchesLiteralFormulasUnderRandomAutomation)
             const float peak = deEsser.process (pointers (viaDeEsser, start).data(), c.channels, n, targetsOf (settings));
             const float expectedPeak = ref.process (pointers (viaReference, start), n, settings);
             withCLibrary.process (pointers (viaCLibrary, start), n, settings);
-            worstPeakError = std::max (worstPeakError, std::abs (peak - expectedPeak));
+            worstPeakError = reference::largerError (worstPeakError, std::abs (peak - expectedPeak));
             start += n;
         }
 

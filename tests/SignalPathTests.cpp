@@ -27,7 +27,7 @@ float maxAbsDiff (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<flo
     float worst = 0;
     for (int c = 0; c < a.getNumChannels(); ++c)
         for (int i = 0; i < a.getNumSamples(); ++i)
-            worst = std::max (worst, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+            worst = reference::largerError (worst, std::abs (a.getSample (c, i) - b.getSample (c, i)));
     return worst;
 }
 
@@ -104,7 +104,7 @@ TEST (SignalPath, MatchesLiteralFormulas)
             for (int c = 0; c < sc.channels; ++c)
                 ptrs.push_back (viaReference.getWritePointer (c, start));
             const float peak = ref.process (ptrs, n, s);
-            worstPeakError = std::max (worstPeakError, std::abs (peak - h.processor->gainReductionDb.load()));
+            worstPeakError = reference::largerError (worstPeakError, std::abs (peak - h.processor->gainReductionDb.load()));
         }
 
         EXPECT_LT (maxAbsDiff (viaProcessor, viaReference), 1e-5f);
@@ -282,7 +282,7 @@ TEST (SignalPath, OutputModes)
         float worst = 0;
         for (int ch = 0; ch < 2; ++ch)
             for (int i = settled; i < out.getNumSamples(); ++i)
-                worst = std::max (worst, std::abs (out.getSample (ch, i) - c.expected (input.getSample (ch, i))));
+                worst = reference::largerError (worst, std::abs (out.getSample (ch, i) - c.expected (input.getSample (ch, i))));
         EXPECT_LT (worst, 1e-6f);
     }
 }
@@ -508,7 +508,7 @@ TEST (SignalPath, MatchesLiteralFormulasUnderRandomAutomation)
                                         n, settings);
         withCLibrary.process ({ viaCLibrary.getWritePointer (0, start), viaCLibrary.getWritePointer (1, start) }, n,
                               settings);
-        worstPeakError = std::max (worstPeakError, std::abs (peak - h.processor->gainReductionDb.load()));
+        worstPeakError = reference::largerError (worstPeakError, std::abs (peak - h.processor->gainReductionDb.load()));
         start += n;
     }
 
