@@ -65,7 +65,10 @@ struct EditorWindow
 
         for (auto index : path)
         {
-            ASSERT_TRUE (XInput::waitFor ([&] { return XInput::findMenuWindow() != previous; })) << "no menu opened";
+            ASSERT_TRUE (XInput::waitFor ([&] {
+                auto* menu = XInput::findMenuWindow();
+                return menu != nullptr && menu != previous;
+            })) << "no menu opened";
             previous = XInput::findMenuWindow();
             // A menu takes no click in its first quarter second, so that the
             // click that opened it does not also choose from it.
