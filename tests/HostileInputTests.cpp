@@ -85,7 +85,10 @@ TEST (HostileInput, BlobsAndPresetFilesMeetTheSameBounds)
         xml->createNewChildElement ("PARAM")->setAttribute ("id", "range");
         return xml;
     };
-    const int ownAttributes = 6 + 2 * numParams;
+    // Measured from our own state, so that "one more" stays one more when it grows.
+    const auto own = statedocs::withExtras (0, 0, 0);
+    const int ownChildren = own->getNumChildElements();
+    const int ownAttributes = own->getNumAttributes() + 2 * ownChildren;
 
     struct Case
     {
@@ -96,7 +99,7 @@ TEST (HostileInput, BlobsAndPresetFilesMeetTheSameBounds)
     const Case cases[] = {
         { "the largest state accepted", [] (Form f) { return statedocs::largestAccepted (f); }, true },
         { "one byte more", [] (Form f) { return statedocs::largestAccepted (f, true); }, false },
-        { "one element more", [] (Form) { return statedocs::withExtras (stateXml::maxElements - numParams, 0, 0); },
+        { "one element more", [&] (Form) { return statedocs::withExtras (stateXml::maxElements - ownChildren, 0, 0); },
           false },
         { "one attribute more, all on one element",
           [&] (Form) { return statedocs::withExtras (1, stateXml::maxAttributes - ownAttributes + 1, 0); }, false },
