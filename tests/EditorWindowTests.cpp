@@ -13,7 +13,7 @@ namespace
 using Size = WindowSizing::Size;
 
 // Items of the settings menu, as the menu window holds them.
-constexpr int headerItem = 0, item50 = 1, item125 = 4, item150 = 5, makeDefaultItem = 7;
+constexpr int item50 = 1, item125 = 4, item150 = 5, makeDefaultItem = 7;
 } // namespace
 
 TEST (EditorWindow, NewInstanceOpensAtTheDisplaysSize)
@@ -36,11 +36,12 @@ TEST (EditorWindow, SizesKeptAndDiscardedAsTheUserExpects)
         const char* what;
         std::function<void (EditorWindow&)> before, action;
         Size expected;
+        int barHeight; // 9 % of the height, rounded
     } cases[] = {
         { "a default of 150 % opens a new instance at that size", [] (EditorWindow& t) { t.writeDefaultPreset ("150"); },
-          {}, { 1256, 981 } },
-        { "the scale menu at 150 %", {}, [] (EditorWindow& t) { t.chooseSettingsItem (item150); }, { 1256, 981 } },
-        { "the scale menu at 50 %", {}, [] (EditorWindow& t) { t.chooseSettingsItem (item50); }, { 419, 327 } },
+          {}, { 1256, 981 }, 88 },
+        { "the scale menu at 150 %", {}, [] (EditorWindow& t) { t.chooseSettingsItem (item150); }, { 1256, 981 }, 88 },
+        { "the scale menu at 50 %", {}, [] (EditorWindow& t) { t.chooseSettingsItem (item50); }, { 419, 327 }, 29 },
         { "a corner drag, closed and reopened",
           {},
           [] (EditorWindow& t)
@@ -52,7 +53,7 @@ TEST (EditorWindow, SizesKeptAndDiscardedAsTheUserExpects)
               t.writeDefaultPreset ("50");
               t.open();
           },
-          { 1000, 781 } },
+          { 1000, 781 }, 70 },
         { "a restored state without a saved size",
           {},
           [] (EditorWindow& t)
@@ -64,7 +65,7 @@ TEST (EditorWindow, SizesKeptAndDiscardedAsTheUserExpects)
               t.p.restoreFullState (state, true);
               t.open();
           },
-          { 837, 654 } },
+          { 837, 654 }, 59 },
     };
 
     for (const auto& c : cases)
@@ -78,7 +79,7 @@ TEST (EditorWindow, SizesKeptAndDiscardedAsTheUserExpects)
             c.action (t);
         EXPECT_EQ (t.size(), c.expected);
         EXPECT_EQ (t.saved(), c.expected);
-        EXPECT_EQ (t.editor->getMenuBar().getHeight(), (int) std::lround (c.expected.height * 0.09f));
+        EXPECT_EQ (t.editor->getMenuBar().getHeight(), c.barHeight);
     }
 }
 
@@ -149,5 +150,4 @@ TEST (EditorWindow, SettingsMenuThroughRealClicks)
     XInput::pressKey (XK_Escape);
     EXPECT_FALSE (bar.userPreferences.isGuiScaleAutoSaveEnabled());
     EXPECT_EQ (bar.getSavedDefaultGuiScalePreset(), GuiScalePreset::scale50);
-    juce::ignoreUnused (headerItem);
 }

@@ -68,14 +68,19 @@ TEST_F (Preferences, StoredPresetIsSanitised)
         EXPECT_EQ (bar()->getSavedDefaultGuiScalePreset(), c.readBack) << "saved '" << c.saved << "'";
     }
 
-    // Written by hand, an unknown value still reads as 100 %.
-    for (const auto* handWritten : { "150%", "fit", "75 " })
+    // Written by hand, a known value with spaces around it still reads, an unknown one as 100 %.
+    const struct
+    {
+        const char* handWritten;
+        GuiScalePreset readBack;
+    } handWrittenCases[] = { { "150%", GuiScalePreset::scale100 },
+                             { "fit", GuiScalePreset::scale100 },
+                             { "75 ", GuiScalePreset::scale75 } };
+    for (const auto& c : handWrittenCases)
     {
         expectedFile().replaceWithText (juce::String ("<PROPERTIES><VALUE name=\"defaultGuiScalePreset\" val=\"")
-                                        + handWritten + "\"/></PROPERTIES>");
-        EXPECT_EQ (bar()->getSavedDefaultGuiScalePreset(),
-                   juce::String (handWritten) == "75 " ? GuiScalePreset::scale75 : GuiScalePreset::scale100)
-            << handWritten;
+                                        + c.handWritten + "\"/></PROPERTIES>");
+        EXPECT_EQ (bar()->getSavedDefaultGuiScalePreset(), c.readBack) << c.handWritten;
     }
 }
 
