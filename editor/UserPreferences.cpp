@@ -2,6 +2,7 @@
 
 #include "plugin/FileReplacing.h"
 #include "plugin/UserDataDirectory.h"
+#include "topbar/GuiScalePreset.h"
 
 namespace
 {
@@ -38,8 +39,7 @@ void UserPreferences::initialise (const AppInfo& info)
 
 juce::String UserPreferences::sanitizeGuiScalePreset (const juce::String& value) const
 {
-    const auto t = value.trim().toLowerCase();
-    return juce::StringArray{ "50", "75", "100", "125", "150" }.contains (t) ? t : juce::String ("100");
+    return getPreferenceString (guiScalePresetFromPreferenceString (value));
 }
 
 juce::PropertiesFile* UserPreferences::getUserSettings() const

@@ -149,10 +149,7 @@ void MenuBar::timerCallback()
 
 MenuBar::GuiScalePreset MenuBar::getSavedDefaultGuiScalePreset() const
 {
-    auto s = userPreferences.sanitizeGuiScalePreset ("100");
-
-    if (auto* settings = userPreferences.getUserSettings())
-        s = userPreferences.sanitizeGuiScalePreset (settings->getValue (UserPreferences::defaultGuiScalePresetKey, s));
-
-    return guiScalePresetFromPreferenceString (s);
+    auto* settings = userPreferences.getUserSettings();
+    return guiScalePresetFromPreferenceString (
+        settings != nullptr ? settings->getValue (UserPreferences::defaultGuiScalePresetKey, "100") : "100");
 }
