@@ -197,3 +197,23 @@ TEST (BatchRender, CtrlCKeepsFinishedFilesAndLeavesNothingOfTheRest)
         EXPECT_EQ (readAudio (f).samples.getNumSamples(), length) << f.getFileName();
     EXPECT_EQ (hiddenFilesUnder (out).size(), 0) << "an unfinished file was left behind";
 }
+
+// What a render leaves out is told for each file of a batch too, in the lines
+// and in the JSON, as the one-file form tells it.
+TEST (BatchRender, TellsWhatEachFileLeftOut)
+{
+    Folder folder;
+    const auto in = folder ("in"), out = folder ("out");
+    in.createDirectory();
+    juce::StringPairArray tags;
+    tags.set (juce::WavAudioFormat::bwavDescription, "take 3");
+    writeAudio (in.getChildFile ("tagged.wav"), testsignals::speechLike (48000, 0.3), 24, 48000, tags);
+
+    const auto run = render ({ in.getFullPathName(), "-o", out.getFullPathName(), "--format", "flac", "--json",
+                               folder.path ("run.json") });
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.contains ("is not carried over into another format")) << run.output;
+    const auto notes = readJson (folder ("run.json"))["files"][0]["notes"];
+    ASSERT_TRUE (notes.isArray()) << juce::JSON::toString (readJson (folder ("run.json")));
+    EXPECT_TRUE (notes[0].toString().contains ("not carried over"));
+}

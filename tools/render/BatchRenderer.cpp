@@ -208,5 +208,6 @@ void BatchRenderer::renderOne (BatchReport::Entry& entry, const std::function<bo
     entry.renderSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
     entry.outputFormat = renderer.getSummary().outputFormat;
     entry.dither = renderer.getSummary().dither;
+    entry.notes = renderer.getNotes();
     finish (BatchReport::Status::rendered);
 }

@@ -45,6 +45,8 @@ juce::String BatchReport::toText() const
         else if (e.status == Status::failed)
             t << ": " << e.message;
         t << "\n";
+        for (const auto& note : e.notes)
+            t << "             " << note << "\n";
     }
     return t + totalLine();
 }
@@ -87,6 +89,8 @@ juce::String BatchReport::toJson() const
             o->setProperty ("outputFormat", e.outputFormat);
             o->setProperty ("dither", e.dither);
             o->setProperty ("renderSeconds", rounded (e.renderSeconds, 4));
+            if (! e.notes.isEmpty())
+                o->setProperty ("notes", juce::StringArray (e.notes));
         }
         files.add (juce::var (o));
     }

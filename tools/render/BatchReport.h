@@ -23,6 +23,7 @@ struct BatchReport
         juce::String message; // why it failed
         double audioSeconds = 0, renderSeconds = 0;
         juce::String outputFormat, dither;
+        juce::StringArray notes; // what the render left out or changed (metadata, bit depth)
     };
 
     std::vector<Entry> entries;
