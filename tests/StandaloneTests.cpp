@@ -76,8 +76,9 @@ TEST (Standalone, StartsShowsTheEditorAndQuitsWhenClosed)
     ASSERT_TRUE (createWindowManagerAtoms());
     X x;
 
-    // Its console chatter (no sound server here) goes to a file, not into a pipe nobody reads.
-    const auto log = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zeri-standalone.log");
+    // Its console chatter (no sound server here) goes to a file, not into a pipe
+    // nobody reads: in this run's own temporary home, so runs side by side keep apart.
+    const auto log = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("zeri-standalone.log");
     const pid_t app = fork();
     ASSERT_GE (app, 0);
     if (app == 0)
@@ -97,15 +98,20 @@ TEST (Standalone, StartsShowsTheEditorAndQuitsWhenClosed)
     if (window == 0)
         kill (app, SIGKILL);
     ASSERT_NE (window, 0u) << "no window appeared:\n" << log.loadFileAsString();
-    juce::Thread::sleep (500);
-
-    XWindowAttributes attributes{};
-    XGetWindowAttributes (x.display, window, &attributes);
-    std::cout << "standalone window: " << attributes.width << " x " << attributes.height << "\n";
     // The 837 x 654 editor inside the app's 4-pixel frame, below its 26-pixel
-    // title bar and the 30-pixel notice that audio input is muted.
-    EXPECT_EQ (attributes.width, 837 + 2 * 4);
-    EXPECT_EQ (attributes.height, 654 + 2 * 4 + 26 + 30);
+    // title bar and the 30-pixel notice that audio input is muted; the app
+    // may still be laying out when its window first appears.
+    const int expectedWidth = 837 + 2 * 4, expectedHeight = 654 + 2 * 4 + 26 + 30;
+    XWindowAttributes attributes{};
+    for (int waited = 0; waited < 5000; waited += 50)
+    {
+        XGetWindowAttributes (x.display, window, &attributes);
+        if (attributes.width == expectedWidth && attributes.height == expectedHeight)
+            break;
+        juce::Thread::sleep (50);
+    }
+    EXPECT_EQ (attributes.width, expectedWidth);
+    EXPECT_EQ (attributes.height, expectedHeight);
 
     x.close (window);
     int status = -1;

@@ -45,6 +45,13 @@ struct HostWindow
 
     juce::Point<int> size() const { return { editor->getWidth(), editor->getHeight() }; }
 
+    /** Whether the window comes to this size: the plug-in's size reaches the
+        host's window through X events, so not always by a fixed moment. */
+    bool reaches (juce::Point<int> expected) const
+    {
+        return XInput::waitFor ([&] { return size() == expected; });
+    }
+
     /** The host resizes its window, as a user dragging its frame makes it do. */
     void resizeTo (int w, int h)
     {
@@ -74,19 +81,20 @@ TEST_P (HostedEditor, OpensAtTheDisplaysSizeAndKeepsTheSizeTheHostGives)
 
     {
         HostWindow window (*instance);
-        EXPECT_EQ (window.size(), juce::Point<int> (837, 654));
+        EXPECT_TRUE (window.reaches (juce::Point<int> (837, 654))) << window.size().toString();
         window.resizeTo (1000, 781);
-        EXPECT_EQ (window.size(), juce::Point<int> (1000, 781));
+        EXPECT_TRUE (window.reaches (juce::Point<int> (1000, 781))) << window.size().toString();
     }
 
     {
         HostWindow window (*instance);
-        EXPECT_EQ (window.size(), juce::Point<int> (1000, 781)) << "closed and reopened";
+        EXPECT_TRUE (window.reaches (juce::Point<int> (1000, 781))) << "closed and reopened: " << window.size().toString();
     }
 
     auto fresh = reloaded (GetParam(), *instance);
     HostWindow window (*fresh);
-    EXPECT_EQ (window.size(), juce::Point<int> (1000, 781)) << "saved and restored into a new instance";
+    EXPECT_TRUE (window.reaches (juce::Point<int> (1000, 781)))
+        << "saved and restored into a new instance: " << window.size().toString();
 }
 
 TEST_P (HostedEditor, OpenAndCloseWhileAudioRunsAndStatesChange)
@@ -164,9 +172,8 @@ TEST (HostedEditorScale, ContentScaleFromAVst3Host)
         HostWindow window (*instance);
         window.editor->setScaleFactor (2.0f);
         XInput::pump (300);
-        std::cout << "at content scale 2: host window " << window.size().x << " x " << window.size().y << "\n";
         // 62 % of the screen's height, in the screen's pixels.
-        EXPECT_EQ (window.size(), onScreen);
+        EXPECT_TRUE (window.reaches (onScreen)) << window.size().toString();
         EXPECT_LE (window.size().y, 1055);
     }
 
@@ -174,13 +181,13 @@ TEST (HostedEditorScale, ContentScaleFromAVst3Host)
         HostWindow window (*instance);
         window.editor->setScaleFactor (2.0f);
         XInput::pump (300);
-        EXPECT_EQ (window.size(), onScreen) << "reopened at another size";
+        EXPECT_TRUE (window.reaches (onScreen)) << "reopened at another size: " << window.size().toString();
     }
 
     // The size the state keeps is the editor's own, not doubled or halved.
     auto fresh = reloaded (HostedFormat::vst3, *instance);
     HostWindow again (*fresh);
-    EXPECT_EQ (again.size(), logical);
+    EXPECT_TRUE (again.reaches (logical)) << again.size().toString();
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, hosted::formats, hosted::formatName);
