@@ -217,3 +217,42 @@ TEST (BatchRender, TellsWhatEachFileLeftOut)
     ASSERT_TRUE (notes.isArray()) << juce::JSON::toString (readJson (folder ("run.json")));
     EXPECT_TRUE (notes[0].toString().contains ("not carried over"));
 }
+
+// A preset file that cannot be read, or a JSON summary that cannot be written
+// or would replace an input, stops the run before any audio is rendered.
+TEST (BatchRender, RefusesWhatWouldFailEveryFileOrTheEnd)
+{
+    Folder folder;
+    const auto in = folder ("in"), out = folder ("out");
+    in.createDirectory();
+    writeAudio (in.getChildFile ("a.wav"), testsignals::speechLike (48000, 0.3), 24);
+    folder ("bad.xml").replaceWithText ("<NOTOURS/>");
+    const auto contents = [&] {
+        juce::MemoryBlock m;
+        in.getChildFile ("a.wav").loadFileAsData (m);
+        return m;
+    };
+    const auto input = contents();
+
+    const struct
+    {
+        juce::StringArray extra;
+        const char* expected;
+    } cases[] = {
+        { { "--preset-file", folder.path ("missing.xml") }, "no such file" },
+        { { "--preset-file", folder.path ("bad.xml") }, "is not a preset file" },
+        { { "--json", in.getChildFile ("a.wav").getFullPathName() }, "it is one of the audio files" },
+        { { "--json", folder.path ("nowhere/run.json") }, "does not exist" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.expected);
+        auto args = juce::StringArray { in.getFullPathName(), "-o", out.getFullPathName() };
+        args.addArray (c.extra);
+        const auto run = render (args);
+        EXPECT_EQ (run.exitCode, 1) << run.output;
+        EXPECT_TRUE (run.output.contains (c.expected)) << run.output;
+        EXPECT_EQ (visibleAudioFiles (out).size(), 0);
+        EXPECT_TRUE (contents() == input) << "the input was changed";
+    }
+}

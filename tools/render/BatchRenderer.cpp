@@ -64,6 +64,29 @@ std::string BatchRenderer::progressText (double total, double elapsed) const
     return text;
 }
 
+juce::String BatchRenderer::refusalBeforeRendering() const
+{
+    if (options.presetFile != juce::File())
+    {
+        juce::ValueTree state;
+        if (const auto result = Renderer::readPresetFile (options.presetFile, state); result.failed())
+            return result.getErrorMessage();
+    }
+
+    if (options.jsonFile != juce::File())
+    {
+        const auto json = "cannot write the JSON summary " + OutputFile::quoted (options.jsonFile) + ": ";
+        if (const auto why = OutputFile::whyNotWritable (options.jsonFile); why.isNotEmpty())
+            return json + why;
+        if (OutputFile::isSameFile (options.jsonFile, options.presetFile))
+            return json + "it is the preset file";
+        for (const auto& e : report.entries)
+            if (OutputFile::isSameFile (options.jsonFile, e.job.input) || OutputFile::isSameFile (options.jsonFile, e.job.output))
+                return json + "it is one of the audio files";
+    }
+    return {};
+}
+
 int BatchRenderer::run (const std::function<bool()>& interrupted)
 {
     const auto start = juce::Time::getMillisecondCounterHiRes();
@@ -84,6 +107,14 @@ int BatchRenderer::run (const std::function<bool()>& interrupted)
     {
         std::cerr << "zeri-render: cannot create the output folder '" << options.outputDir.getFullPathName() << "'"
                   << std::endl;
+        return 1;
+    }
+
+    // What would fail every file, or only the run's very end, is refused
+    // before any audio is read (after the output folder, which may hold the JSON).
+    if (auto why = refusalBeforeRendering(); why.isNotEmpty())
+    {
+        std::cerr << "zeri-render: " << why << std::endl;
         return 1;
     }
 

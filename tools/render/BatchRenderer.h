@@ -22,6 +22,8 @@ public:
 private:
     void renderOne (BatchReport::Entry& entry, const std::function<bool()>& interrupted);
     double totalAudioSeconds() const;
+    /** Why the run cannot start (a bad preset file, a JSON summary that cannot be written), or empty. */
+    juce::String refusalBeforeRendering() const;
     std::string progressText (double total, double elapsed) const;
 
     RenderOptions options;

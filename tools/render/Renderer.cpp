@@ -87,16 +87,8 @@ juce::Result Renderer::open()
     }
 
     if (options.presetFile != juce::File())
-    {
-        const auto& pf = options.presetFile;
-        if (! pf.existsAsFile())
-            return juce::Result::fail ("cannot read preset file " + quoted (pf) + ": no such file");
-
-        juce::String why;
-        presetState = stateXml::fromFile (pf, &why);
-        if (! presetState.isValid())
-            return juce::Result::fail (quoted (pf) + " is not a preset file: " + why);
-    }
+        if (auto result = readPresetFile (options.presetFile, presetState); result.failed())
+            return result;
 
     outputFormat = formats.findFormatForFileExtension (options.output.getFileExtension());
     if (outputFormat == nullptr || ! outputFormat->canDoStereo() || outputFormat->getPossibleBitDepths().isEmpty()
@@ -124,6 +116,18 @@ juce::Result Renderer::open()
     else if (reader->metadataValues.size() > 0)
         notes.add ("note: the metadata of " + quoted (in) + " is not carried over into another format");
 
+    return juce::Result::ok();
+}
+
+juce::Result Renderer::readPresetFile (const juce::File& file, juce::ValueTree& state)
+{
+    if (! file.existsAsFile())
+        return juce::Result::fail ("cannot read preset file " + quoted (file) + ": no such file");
+
+    juce::String why;
+    state = stateXml::fromFile (file, &why);
+    if (! state.isValid())
+        return juce::Result::fail (quoted (file) + " is not a preset file: " + why);
     return juce::Result::ok();
 }
 

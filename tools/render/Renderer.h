@@ -33,6 +33,9 @@ public:
     /** Notes for the user, e.g. a bit depth the output format cannot hold. */
     const juce::StringArray& getNotes() const { return notes; }
 
+    /** Reads a preset file through the plug-in's own reader, or says why not. */
+    static juce::Result readPresetFile (const juce::File& file, juce::ValueTree& state);
+
 private:
     std::unique_ptr<ZeriZaRirodAudioProcessor> createProcessor() const;
     juce::Result checkOutputs() const;
