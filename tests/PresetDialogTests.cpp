@@ -197,7 +197,10 @@ TEST (PresetMenuIds, NeverCollideWhateverTheCounts)
         }
 
     EXPECT_EQ (idFor (Kind::rename, 1), 5001);
-    for (int unused : { 0, 999, 4000 - 1000 + 6000 + 5000, 910000, -5 })
+    // Below the first range, the first id past the Delete range, between it and
+    // the overflow band, negative, and an overflow id whose index belongs in a
+    // range of its own (Load of preset 5 is 2005, never this).
+    for (int unused : { 0, 999, 11000, 910000, -5, 1000000 + 4 * 5 + (int) Kind::load })
         EXPECT_EQ (decode (unused).kind, Kind::none) << unused;
 }
 

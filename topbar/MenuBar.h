@@ -1,7 +1,6 @@
 #pragma once
 
 #include "editor/UserPreferences.h"
-#include "looks/DialogLookAndFeel.h"
 #include "looks/IconButton.h"
 #include "looks/MenuBarLookAndFeel.h"
 #include "plugin/PresettableProcessor.h"

@@ -190,12 +190,14 @@ int main (int argc, char** argv)
     }
     else if (mode == "menu" && (kind == "settings" || kind == "presets"))
     {
-        for (const auto& name : juce::StringArray::fromTokens (userPresets, ",", ""))
-            if (name.trim().isNotEmpty())
-                processor.saveUserPreset (name.trim());
+        auto names = juce::StringArray::fromTokens (userPresets, ",", "");
+        names.trim();
+        names.removeEmptyStrings();
+        for (const auto& name : names)
+            processor.saveUserPreset (name);
         processor.setCurrentPresetInfo ("Presets", false, false);
         if (current.isNotEmpty())
-            processor.setCurrentPresetInfo (current, userPresets.contains (current), modified);
+            processor.setCurrentPresetInfo (current, names.contains (current), modified);
         image = WindowSnapshots::renderMenu (processor, kind, barHeight, scale, makeDefault);
     }
     else if (mode == "dialog")
