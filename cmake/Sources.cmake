@@ -34,4 +34,5 @@ set(ZERI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/../topbar/PresetMenu.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../topbar/PresetMenuIds.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../topbar/PresetDialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../topbar/DialogWindowHints.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../topbar/PresetFlows.cpp)

@@ -71,27 +71,41 @@ struct PresetWindow : EditorWindow
 
     bool noDialog() { return XInput::waitFor ([] { return XInput::findAlertWindows().isEmpty(); }, 1000); }
 
-    /** A key pressed in the open dialog. With no window manager to give the new
-        window the keyboard, the user's pointer does: a click on the dialog's
-        title first. */
-    void press (unsigned long key)
-    {
-        if (auto* w = XInput::findAlertWindows().getLast())
-            XInput::click (w->getScreenPosition() + juce::Point<int> (w->getWidth() / 2, 12));
-        XInput::pressKey (key);
-    }
+    /** A key pressed in the open dialog, as a user presses it: no click first. */
+    void press (unsigned long key) { XInput::pressKey (key); }
 
-    /** Clicks into the name field, replaces its text by typing, then presses Return. */
+    /** Types a name over the proposed one (which the dialog offers selected),
+        then presses Return. */
     void typeName (const juce::String& name)
     {
-        if (auto* w = XInput::findAlertWindows().getLast())
-            if (auto* field = w->getTextEditor ("presetName"))
-                XInput::click (*field);
-        XInput::pressKey (XK_End);
-        for (int i = 0; i < 40; ++i)
-            XInput::pressKey (XK_BackSpace);
         XInput::type (name);
         XInput::pressKey (XK_Return);
+    }
+
+    /** The dialog so titled once the X server shows it, and not a moment
+        later: what a user sees before typing. */
+    juce::AlertWindow* shownDialog (const juce::String& title)
+    {
+        juce::AlertWindow* found = nullptr;
+        XInput::waitFor (
+            [&]
+            {
+                const auto windows = XInput::findAlertWindows();
+                found = windows.size() == 1 && windows.getLast()->getName() == title ? windows.getLast() : nullptr;
+                return found != nullptr && XInput::viewableBounds (*found).has_value();
+            },
+            5000);
+        return found;
+    }
+
+    /** Where the dialog's window is, against the editor's, on the X server. */
+    void expectCentredOnEditor (juce::AlertWindow& w)
+    {
+        const auto dialogBounds = XInput::viewableBounds (w), editorBounds = XInput::viewableBounds (*editor);
+        ASSERT_TRUE (dialogBounds.has_value() && editorBounds.has_value());
+        const auto offset = dialogBounds->getCentre() - editorBounds->getCentre();
+        EXPECT_LE (std::abs (offset.x), 1) << "dialog at " << dialogBounds->toString() << ", editor at " << editorBounds->toString();
+        EXPECT_LE (std::abs (offset.y), 1) << "dialog at " << dialogBounds->toString() << ", editor at " << editorBounds->toString();
     }
 
     juce::String fieldText (juce::AlertWindow* w) { return w->getTextEditorContents ("presetName"); }
@@ -272,6 +286,49 @@ TEST (PresetDialogs, SaveProposesAFreeNameAndAsksBeforeReplacing)
         t.dismissSuccess ("Preset \"Alpha\" has been saved.");
         EXPECT_FLOAT_EQ (t.storedAmount ("Alpha"), typed[0] == 'a' ? 66.0f : 77.0f);
         EXPECT_EQ (t.names(), juce::StringArray ("Alpha", "MyPreset", "mypreset1"));
+    }
+}
+
+// A user's rhythm, with no help from the test: click, then type the moment the
+// dialog is on screen, without clicking into it, and answer every dialog with
+// the keyboard; ten times over for both dialogs that take a name. CTest runs
+// this on a bare X server, under a window manager, and with every core busy.
+TEST (PresetDialogs, TypedNamesArriveTheMomentTheDialogIsShown)
+{
+    PresetWindow t;
+
+    const auto answerSuccess = [&] (const juce::String& message)
+    {
+        auto* w = dynamic_cast<PresetDialog*> (t.shownDialog ("Success"));
+        ASSERT_NE (w, nullptr);
+        t.expectCentredOnEditor (*w);
+        EXPECT_EQ (w->getMessage(), message);
+        t.press (XK_Return);
+        EXPECT_TRUE (t.noDialog());
+    };
+
+    for (int i = 0; i < 10; ++i)
+    {
+        const auto taken = "Take " + juce::String (i), kept = "Kept " + juce::String (i);
+        SCOPED_TRACE (taken.toStdString());
+
+        XInput::click (t.bar().saveButton);
+        auto* w = t.shownDialog ("Save Preset");
+        ASSERT_NE (w, nullptr);
+        t.expectCentredOnEditor (*w);
+        t.typeName (taken);
+        answerSuccess ("Preset \"" + taken + "\" has been saved.");
+        EXPECT_TRUE (t.file (taken).existsAsFile()) << t.names().joinIntoString (", ").toStdString();
+
+        // The user presets sort as Kept 0 .. Kept i-1, then Take i.
+        EditorWindow::chooseFromMenu (t.bar().presetButton, { firstUserItem + i, renameItem });
+        w = t.shownDialog ("Rename Preset");
+        ASSERT_NE (w, nullptr);
+        t.expectCentredOnEditor (*w);
+        t.typeName (kept);
+        answerSuccess ("Preset \"" + taken + "\" was renamed to \"" + kept + "\".");
+        EXPECT_TRUE (t.file (kept).existsAsFile()) << t.names().joinIntoString (", ").toStdString();
+        EXPECT_FALSE (t.file (taken).existsAsFile());
     }
 }
 

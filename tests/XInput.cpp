@@ -117,6 +117,23 @@ juce::Array<juce::AlertWindow*> findAlertWindows()
     return windows;
 }
 
+std::optional<juce::Rectangle<int>> viewableBounds (juce::Component& c)
+{
+    auto* peer = c.getPeer();
+    if (peer == nullptr)
+        return {};
+
+    const auto w = (Window) peer->getNativeHandle();
+    XWindowAttributes a{};
+    if (XGetWindowAttributes (display(), w, &a) == 0 || a.map_state != IsViewable)
+        return {};
+
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates (display(), w, DefaultRootWindow (display()), 0, 0, &x, &y, &child);
+    return juce::Rectangle<int> (x, y, a.width, a.height);
+}
+
 bool waitFor (std::function<bool()> condition, int ms)
 {
     for (int waited = 0; waited < ms; waited += 20)

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 /** Pointer and keyboard input made by the X server itself (XTest), so that a
     window under test gets the events a user's mouse and keyboard would give,
     pointer position included (popup menus track the real pointer). */
@@ -31,6 +33,11 @@ juce::Component* findMenuWindow();
 
 /** The visible alert windows on the desktop, newest last. */
 juce::Array<juce::AlertWindow*> findAlertWindows();
+
+/** Where the X server shows the component's window, in screen pixels, as the
+    window manager placed it; empty while the window is not viewable (not
+    mapped yet, or not on the desktop at all). */
+std::optional<juce::Rectangle<int>> viewableBounds (juce::Component&);
 
 /** Pumps until `condition` holds or `ms` pass; whether it held. */
 bool waitFor (std::function<bool()> condition, int ms = 2000);

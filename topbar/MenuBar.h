@@ -55,6 +55,8 @@ public:
     juce::String findUserPreset (const juce::String& name) const;
     void showSuccessMessage (const juce::String& title, const juce::String& message);
     void centerDialogInWindow (juce::AlertWindow& dialog);
+    /** What the dialogs open over: the editor, or the bar's top-level window without one. */
+    juce::Component& dialogOwner();
 
     // Settings menu
     void showSettingsMenu();

@@ -1,6 +1,7 @@
 #include "topbar/PresetDialog.h"
 
 #include "plugin/StateXml.h"
+#include "topbar/DialogWindowHints.h"
 
 namespace
 {
@@ -94,19 +95,63 @@ void PresetDialog::takeKeyboardFocusWhenShown()
     startTimer (50);
 }
 
+juce::Component& PresetDialog::keyboardTarget()
+{
+    if (auto* field = getTextEditor (nameFieldId))
+        return *field;
+
+    return *this;
+}
+
+void PresetDialog::setIntendedBounds (juce::Rectangle<int> screenBounds)
+{
+    intendedBounds = screenBounds;
+    setBounds (screenBounds);
+}
+
 void PresetDialog::timerCallback()
 {
+    auto& target = keyboardTarget();
     auto* peer = getPeer();
-    if ((peer != nullptr && peer->isFocused()) || ++focusAttempts > 20)
+
+    // Moved back where it belongs if the window manager put it elsewhere.
+    const auto position = DialogWindowHints::findViewablePosition (*this);
+    const bool placed = !intendedBounds.has_value() || position == intendedBounds->getPosition();
+    if (!placed && position.has_value())
+        DialogWindowHints::moveWindow (*this, intendedBounds->getPosition());
+
+    // Both sides must agree: the window system's focus on this window, and the
+    // framework's on the field. Either alone leaves typing going nowhere.
+    const bool focused = peer != nullptr && peer->isFocused() && target.hasKeyboardFocus (false);
+    if ((placed && focused) || ++focusAttempts > 100)
     {
         stopTimer();
         return;
     }
 
-    if (auto* field = getTextEditor (nameFieldId))
+    if (!focused)
+        target.grabKeyboardFocus();
+}
+
+void PresetDialog::focusGained (FocusChangeType)
+{
+    if (auto* field = getTextEditor (nameFieldId); field != nullptr && !field->hasKeyboardFocus (false))
         field->grabKeyboardFocus();
-    else
-        grabKeyboardFocus();
+}
+
+bool PresetDialog::keyPressed (const juce::KeyPress& key)
+{
+    if (juce::AlertWindow::keyPressed (key))
+        return true;
+
+    auto* field = getTextEditor (nameFieldId);
+    if (field == nullptr || !field->isShowing())
+        return false;
+
+    if (!field->hasKeyboardFocus (false))
+        field->grabKeyboardFocus();
+
+    return field->keyPressed (key);
 }
 
 juce::String PresetDialog::getTypedName() const

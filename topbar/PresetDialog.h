@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 /** An alert window of the top bar in the dialog look. It keeps its own copy of
     the look: the bar that opened it may be closed while it is still open. */
 class PresetDialog : public juce::AlertWindow, private juce::Timer
@@ -34,14 +36,32 @@ public:
 
     const juce::String& getMessage() const { return message; }
 
+    /** Where the dialog belongs on the screen (centred on the editor). A window
+        manager may place a new window by a policy of its own when it is busy;
+        the dialog moves back there once it is shown. */
+    void setIntendedBounds (juce::Rectangle<int> screenBounds);
+
     /** Puts the keyboard into the name field (or the dialog) once its window is
-        on screen: one opened by another dialog's answer appears while that one
-        is still closing, and the window system gives focus only to a window it
-        shows. Gives up after a second. */
+        on screen and keeps at it until the window system agrees: one opened by
+        another dialog's answer appears while that one is still closing, a
+        window manager maps and focuses a new window in its own time, and the
+        window system gives focus only to a window it shows. Gives up after
+        five seconds. */
     void takeKeyboardFocusWhenShown();
+
+    /** The window manager (or a click) gave the window the keyboard: it goes
+        on to the name field, where the user's typing belongs. */
+    void focusGained (FocusChangeType) override;
+
+    /** Return and Escape answer the dialog; other keys that reach the dialog
+        rather than the field (typed while the window system still had the
+        keyboard elsewhere, and routed here because the dialog is modal) go on
+        into the name field, so nothing typed right after it opened is lost. */
+    bool keyPressed (const juce::KeyPress&) override;
 
 private:
     void timerCallback() override;
+    juce::Component& keyboardTarget();
 
     static std::unique_ptr<PresetDialog> createNameDialog (const juce::String& title, const juce::String& message,
                                                            const juce::String& confirmText,
@@ -52,4 +72,5 @@ private:
     const juce::String message;
     DialogLookAndFeel look;
     int focusAttempts = 0;
+    std::optional<juce::Rectangle<int>> intendedBounds;
 };

@@ -3,6 +3,7 @@
 // its dialog. No flow replaces a preset without asking first.
 
 #include "topbar/MenuBar.h"
+#include "topbar/DialogWindowHints.h"
 #include "topbar/PresetDialog.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -11,6 +12,20 @@
 void MenuBar::runDialog (std::unique_ptr<PresetDialog> dialog, DialogResult onResult)
 {
     centerDialogInWindow (*dialog);
+    dialog->setIntendedBounds (dialog->getBounds());
+
+    // The window exists (unmapped) from the dialog's construction on; the
+    // window manager reads who it belongs to when it is mapped, below.
+    DialogWindowHints::markAsDialogOf (*dialog, dialogOwner());
+
+    // The name is typed at once, over the proposed one, without a click first:
+    // selected now, so that typing replaces it even before the field has the
+    // keyboard, and again whenever the field gets it.
+    if (auto* field = dialog->getTextEditor (PresetDialog::nameFieldId))
+    {
+        field->setSelectAllWhenFocused (true);
+        field->selectAll();
+    }
 
     auto* window = dialog.release();
     window->enterModalState (true,
@@ -23,10 +38,6 @@ void MenuBar::runDialog (std::unique_ptr<PresetDialog> dialog, DialogResult onRe
                                          onResult (*safeThis, result, window->getTypedName().trim());
                                  }),
                              true);
-
-    // The name is typed at once, over the proposed one, without a click first.
-    if (auto* field = window->getTextEditor (PresetDialog::nameFieldId))
-        field->setSelectAllWhenFocused (true);
 
     window->takeKeyboardFocusWhenShown();
 }
@@ -204,11 +215,17 @@ void MenuBar::showSuccessMessage (const juce::String& title, const juce::String&
                                  });
 }
 
+juce::Component& MenuBar::dialogOwner()
+{
+    if (auto* editor = findParentComponentOfClass<juce::AudioProcessorEditor>())
+        return *editor;
+
+    return *getTopLevelComponent();
+}
+
 void MenuBar::centerDialogInWindow (juce::AlertWindow& dialog)
 {
-    juce::Component* reference = findParentComponentOfClass<juce::AudioProcessorEditor>();
-    if (reference == nullptr)
-        reference = getTopLevelComponent();
+    auto* reference = &dialogOwner();
 
     const auto size = PresetDialog::fittedSize ({ dialog.getWidth(), dialog.getHeight() },
                                                 { reference->getScreenBounds().getWidth(),
