@@ -13,7 +13,7 @@ packages=(
   libflac-dev libogg-dev libvorbis-dev libpng-dev libjpeg-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   lilv-utils jalv
-  xvfb xauth fonts-dejavu-core
+  xvfb xauth fonts-dejavu-core openbox x11-utils
   espeak-ng sox
   valgrind clang libclang-rt-14-dev
   calf-plugins mda-lv2

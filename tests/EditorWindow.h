@@ -27,9 +27,12 @@ struct EditorWindow
     {
         editor.reset (static_cast<ZeriZaRirodAudioProcessorEditor*> (p.createEditor()));
         editor->setTopLeftPosition (20, 20);
-        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        // A window the window manager manages, where there is one, as a host's
+        // plug-in window is: it places, stacks and focuses it and its dialogs.
+        editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
         editor->setVisible (true);
-        XInput::pump (100);
+        // Until then a size from outside is not the user's (see isOpening).
+        XInput::waitFor ([this] { return !editor->isOpening(); });
         return *editor;
     }
 
