@@ -30,6 +30,40 @@ ZeriZaRirodAudioProcessorEditor::ZeriZaRirodAudioProcessorEditor (ZeriZaRirodAud
     addAndMakeVisible (menuBar);
 
     applyWindowSizing();
+
+    // Any press in the window is the user's: the window has settled by then.
+    addMouseListener (this, true);
+    startTimer (50);
+}
+
+bool ZeriZaRirodAudioProcessorEditor::isOpening() const { return opening; }
+
+void ZeriZaRirodAudioProcessorEditor::timerCallback()
+{
+    const auto now = juce::Time::getMillisecondCounter();
+
+    if (!isShowing())
+        lastOutsideResize = now;
+    else if (now - lastOutsideResize >= settleMilliseconds)
+        finishOpening();
+}
+
+void ZeriZaRirodAudioProcessorEditor::mouseDown (const juce::MouseEvent&)
+{
+    if (opening)
+        finishOpening();
+}
+
+void ZeriZaRirodAudioProcessorEditor::finishOpening()
+{
+    stopTimer();
+    opening = false;
+
+    // Back to the size the editor opened with, if something else won meanwhile.
+    const auto savedWidth = (int) std::lround (audioProcessor.savedWindowWidth.load());
+    const auto savedHeight = (int) std::lround (audioProcessor.savedWindowHeight.load());
+    if (audioProcessor.savedWindowSizeSet.load() && (getWidth() != savedWidth || getHeight() != savedHeight))
+        applyWindowSizing();
 }
 
 // The top bar (and its timer) goes first, then the face: members die in reverse order.
@@ -93,6 +127,16 @@ void ZeriZaRirodAudioProcessorEditor::resized()
 
     menuBar.setBounds (0, 0, W, t);
     mainFace.setBounds (0, t, W, H - t);
+
+    if (opening && !applyingWindowSizing)
+    {
+        // A host or window manager sizing the window while it is being mapped
+        // is no one's choice (a framework's wrapper even turns a stale tiny
+        // size into the minimum): laid out, not kept, and undone once the
+        // window has settled.
+        lastOutsideResize = juce::Time::getMillisecondCounter();
+        return;
+    }
 
     if (!WindowSizing::isBelowFixedMinimum (appInfo, W, H) && !applyingWindowSizing)
     {

@@ -8,7 +8,7 @@
 /** The plug-in window: the top bar above the main face, sized from the display
     and the GUI scale preset, resizable at a fixed aspect ratio, and reopening
     at the size last left (kept in the processor, in the editor's own pixels). */
-class ZeriZaRirodAudioProcessorEditor : public juce::AudioProcessorEditor
+class ZeriZaRirodAudioProcessorEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
     explicit ZeriZaRirodAudioProcessorEditor (ZeriZaRirodAudioProcessor&);
@@ -27,6 +27,15 @@ public:
     /** Limits, aspect ratio, then the saved size (clamped) or the preset's size. */
     void applyWindowSizing();
 
+    /** True from construction until the window has been on screen, unresized
+        from outside, for settleMilliseconds (or the user has pressed in it).
+        Meanwhile sizes from outside are laid out but not kept, and the size
+        the editor opened with is put back at the end. */
+    bool isOpening() const;
+    static constexpr juce::uint32 settleMilliseconds = 250;
+
+    void mouseDown (const juce::MouseEvent&) override;
+
     ZeriZaRirodGUI& getMainFace() { return mainFace; }
     MenuBar& getMenuBar() { return menuBar; }
     MenuBar::GuiScalePreset getCurrentGuiScalePreset() const { return currentGuiScalePreset; }
@@ -36,6 +45,9 @@ private:
         display's logical area divided by the host's content scale. */
     WindowSizing::Size getUsableArea() const;
 
+    void timerCallback() override;
+    void finishOpening();
+
     ZeriZaRirodAudioProcessor& audioProcessor;
     AppInfo appInfo;
     ZeriZaRirodGUI mainFace;
@@ -44,6 +56,8 @@ private:
     MenuBar::GuiScalePreset currentGuiScalePreset = MenuBar::GuiScalePreset::scale100;
     float hostScale = 1.0f;
     bool sizeFromPreset = false;
+    bool opening = true;
+    juce::uint32 lastOutsideResize = juce::Time::getMillisecondCounter();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZeriZaRirodAudioProcessorEditor)
 };

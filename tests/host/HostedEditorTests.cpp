@@ -5,6 +5,7 @@
 #include "HostedTestSupport.h"
 #include "XInput.h"
 #include "XServerAtoms.h"
+#include "editor/PluginEditor.h"
 
 namespace
 {
@@ -18,18 +19,27 @@ protected:
     }
 };
 
-/** The host's window for an instance's editor, on screen while it lives. */
+/** The host's window for an instance's editor, on screen while it lives: a
+    top-level window with the window system's own title bar and frame around
+    the editor, as hosts give plug-ins. */
 struct HostWindow
 {
-    explicit HostWindow (juce::AudioPluginInstance& instance) : editor (instance.createEditorIfNeeded())
+    explicit HostWindow (juce::AudioPluginInstance& instance)
+        : editor (instance.createEditorIfNeeded()),
+          frame (instance.getName(), juce::Colours::black, juce::DocumentWindow::closeButton)
     {
         if (editor == nullptr)
             throw std::runtime_error ("the instance gave no editor");
 
-        editor->setTopLeftPosition (10, 10);
-        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        editor->setVisible (true);
-        XInput::pump (300);
+        frame.setUsingNativeTitleBar (true);
+        frame.setResizable (editor->isResizable(), false);
+        frame.setContentNonOwned (editor.get(), true);
+        frame.setTopLeftPosition (10, 40);
+        frame.setVisible (true);
+        // Long enough for the editor to settle on screen: what the window
+        // manager and this host do while mapping the window is not a resize
+        // the editor keeps, and a test's own resize must come after.
+        XInput::pump (300 + (int) ZeriZaRirodAudioProcessorEditor::settleMilliseconds);
     }
 
     ~HostWindow()
@@ -37,8 +47,9 @@ struct HostWindow
         // JUCE's embedding of the plug-in's window answers some X events with a
         // call posted for later that holds a plain pointer to itself; the
         // window is hidden and those calls are let run before it goes.
-        editor->setVisible (false);
+        frame.setVisible (false);
         XInput::pump (250);
+        frame.clearContentComponent();
         editor = nullptr;
         XInput::pump (50);
     }
@@ -60,6 +71,7 @@ struct HostWindow
     }
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
+    juce::DocumentWindow frame;
 };
 
 std::unique_ptr<juce::AudioPluginInstance> reloaded (HostedFormat format, juce::AudioPluginInstance& from)
@@ -95,6 +107,40 @@ TEST_P (HostedEditor, OpensAtTheDisplaysSizeAndKeepsTheSizeTheHostGives)
     HostWindow window (*fresh);
     EXPECT_TRUE (window.reaches (juce::Point<int> (1000, 781)))
         << "saved and restored into a new instance: " << window.size().toString();
+}
+
+// Whatever the host or the window manager does with the window while it is
+// being mapped, the editor opens at the size the rules give, and at the size
+// the user left it at once resized: every time, in fresh instances and when
+// reopened. CTest runs it on a bare server and under a window manager.
+TEST_P (HostedEditor, OpensAtItsSizeEveryTime)
+{
+    juce::StringArray wrong;
+    for (int i = 0; i < 20; ++i)
+    {
+        auto instance = PluginHost::get().create (GetParam());
+        ASSERT_NE (instance, nullptr);
+        HostWindow window (*instance);
+        if (!window.reaches (juce::Point<int> (837, 654)))
+            wrong.add ("fresh " + juce::String (i) + ": " + window.size().toString());
+    }
+
+    auto instance = PluginHost::get().create (GetParam());
+    ASSERT_NE (instance, nullptr);
+    {
+        HostWindow window (*instance);
+        ASSERT_TRUE (window.reaches (juce::Point<int> (837, 654))) << window.size().toString();
+        window.resizeTo (1000, 781);
+        ASSERT_TRUE (window.reaches (juce::Point<int> (1000, 781))) << window.size().toString();
+    }
+    for (int i = 0; i < 20; ++i)
+    {
+        HostWindow window (*instance);
+        if (!window.reaches (juce::Point<int> (1000, 781)))
+            wrong.add ("reopened " + juce::String (i) + ": " + window.size().toString());
+    }
+
+    EXPECT_TRUE (wrong.isEmpty()) << wrong.joinIntoString ("; ");
 }
 
 TEST_P (HostedEditor, OpenAndCloseWhileAudioRunsAndStatesChange)
