@@ -3,8 +3,28 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+
+namespace
+{
+// Every plug-in brings its own copy of the framework, and each copy installs
+// Xlib's process-wide error handler when it opens its first window and puts
+// back the one it found when it closes; the framework's own hosting also asks
+// the server about plug-in windows that are already gone. An error then lands
+// in whatever handler is current, and Xlib's default one ends the process at
+// the first. A real host traps X errors; so does this one, reporting them.
+int reportXError (Display* display, XErrorEvent* event)
+{
+    char text[128] = {};
+    XGetErrorText (display, event->error_code, text, (int) sizeof (text));
+    std::fprintf (stderr, "host: X error ignored: %s (request %d)\n", text, (int) event->request_code);
+    return 0;
+}
+} // namespace
 
 int main (int argc, char** argv)
 {
@@ -23,6 +43,7 @@ int main (int argc, char** argv)
     {
         juce::ScopedJuceInitialiser_GUI juce;
         ::testing::InitGoogleTest (&argc, argv);
+        XSetErrorHandler (reportXError);
 
         // Test discovery only lists the tests: it need not load any plug-in.
         std::unique_ptr<PluginHost> host;
