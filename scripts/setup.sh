@@ -18,7 +18,7 @@ packages=(
   valgrind clang libclang-rt-14-dev
   calf-plugins mda-lv2
   dpkg-dev lintian desktop-file-utils man-db librsvg2-bin bash-completion
-  slurm-wlm munge
+  slurm-wlm munge iproute2
   python3
 )
 
