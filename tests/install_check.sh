@@ -2,7 +2,8 @@
 # Installs the build into a temporary prefix and unpacks the Debian package
 # built from it into a temporary root (no change to the system), then checks
 # both as a user's hosts and shell would find them: the plug-ins load from
-# there, zeri-render renders, the manual pages, desktop entry, icons and
+# there (the prefix's through the per-user folders' links the README gives),
+# zeri-render renders, the manual pages, desktop entry, icons and
 # completion are in place. The package itself must pass lintian without errors.
 # Usage: install_check.sh BUILD_DIR HOST_TESTS LV2_URI VERSION
 set -euo pipefail
@@ -40,8 +41,8 @@ echo "lintian: $(grep -c '^W:' "$work/lintian.log" || true) warnings, no errors"
 
 sox -n -r 48000 -b 24 -c 2 "$work/voice.wav" synth 1 pinknoise vol 0.2
 
-check_installed() {
-  local p=$1
+check_installed() {  # PREFIX VST3_FOLDER LV2_FOLDER: where the hosts are to find the plug-ins
+  local p=$1 vst3=$2 lv2=$3
   echo "== $p"
   for f in "lib/vst3/Zeri Za-Rirod.vst3/Contents/x86_64-linux/Zeri Za-Rirod.so" "lib/lv2/Zeri Za-Rirod.lv2/manifest.ttl" \
            bin/zeri-render bin/zeri-za-rirod share/man/man1/zeri-render.1.gz share/man/man1/zeri-za-rirod.1.gz \
@@ -49,11 +50,12 @@ check_installed() {
     [ -e "$p/$f" ] || fail "$p/$f is missing"
   done
 
-  LV2_PATH="$p/lib/lv2" lv2ls | grep -qx "$uri" || fail "lv2ls does not find $uri in $p/lib/lv2"
-  "$here/lv2_bundle_check.sh" "$p/lib/lv2" "$uri"
-  ZERI_HOST_VST3_PATH="$p/lib/vst3" ZERI_HOST_LV2_PATH="$p/lib/lv2" \
+  LV2_PATH="$lv2" lv2ls | grep -qx "$uri" || fail "lv2ls does not find $uri in $lv2"
+  "$here/lv2_bundle_check.sh" "$lv2" "$uri"
+  # An X server of its own: without one, the framework would connect to display :0.
+  ZERI_HOST_VST3_PATH="$vst3" ZERI_HOST_LV2_PATH="$lv2" xvfb-run -a \
     "$host_tests" --gtest_brief=1 --gtest_filter='-*HostedEditor*' >"$work/host.log" 2>&1 ||
-    { cat "$work/host.log"; fail "the host tests fail on the plug-ins in $p"; }
+    { cat "$work/host.log"; fail "the host tests fail on the plug-ins in $vst3 and $lv2"; }
   tail -1 "$work/host.log"
 
   "$p/bin/zeri-render" "$work/voice.wav" "$work/deessed.wav" --threshold -40 --quiet
@@ -83,5 +85,9 @@ check_installed() {
   echo "installed copy OK"
 }
 
-check_installed "$work/prefix"
-check_installed "$work/root/usr"
+# The per-user prefix as the README links it into the per-user plug-in folders.
+mkdir -p "$work/home/.vst3" "$work/home/.lv2"
+ln -s "$work/prefix/lib/vst3/Zeri Za-Rirod.vst3" "$work/home/.vst3/"
+ln -s "$work/prefix/lib/lv2/Zeri Za-Rirod.lv2" "$work/home/.lv2/"
+check_installed "$work/prefix" "$work/home/.vst3" "$work/home/.lv2"
+check_installed "$work/root/usr" "$work/root/usr/lib/vst3" "$work/root/usr/lib/lv2"
