@@ -17,6 +17,8 @@ packages=(
   espeak-ng sox
   valgrind clang libclang-rt-14-dev
   calf-plugins mda-lv2
+  dpkg-dev lintian desktop-file-utils man-db librsvg2-bin bash-completion
+  slurm-wlm munge iproute2
   python3
 )
 

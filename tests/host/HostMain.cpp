@@ -29,13 +29,15 @@ int reportXError (Display* display, XErrorEvent* event)
 int main (int argc, char** argv)
 {
     // JUCE's LV2 hosting only searches ~/.lv2 and the system folders, so HOME
-    // becomes a throw-away folder whose .lv2 links to the bundle just built.
-    // The real home is never touched.
+    // becomes a throw-away folder whose .lv2 links to the bundle just built
+    // (unless ZERI_HOST_LV2_PATH names another folder to load it from, see
+    // PluginHost). The real home is never touched.
     const auto home = createTemporaryFolder ("zeri-host-home");
     home.getChildFile (".config").createDirectory();
     home.getChildFile (".lv2").createDirectory();
     const juce::File bundle (ZERI_LV2_BUNDLE);
-    bundle.createSymbolicLink (home.getChildFile (".lv2").getChildFile (bundle.getFileName()), false);
+    if (juce::SystemStats::getEnvironmentVariable ("ZERI_HOST_LV2_PATH", {}).isEmpty())
+        bundle.createSymbolicLink (home.getChildFile (".lv2").getChildFile (bundle.getFileName()), false);
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
 

@@ -22,8 +22,16 @@ PluginHost::PluginHost()
     formats.addFormat (lv2Format);
 
     // The build leaves the VST3 binary in Contents/<arch> inside the bundle.
-    const auto vst3Bundle = juce::File (ZERI_VST3_BINARY_DIR).getParentDirectory().getParentDirectory();
-    vst3 = findOne (*vst3Format, vst3Bundle.getFullPathName());
+    // ZERI_HOST_VST3_PATH and ZERI_HOST_LV2_PATH name folders that the
+    // framework scans instead, as a host scans its plug-in folders: an
+    // installed copy is then tested in place of the build's.
+    auto vst3Bundle = juce::File (ZERI_VST3_BINARY_DIR).getParentDirectory().getParentDirectory().getFullPathName();
+    if (const auto path = juce::SystemStats::getEnvironmentVariable ("ZERI_HOST_VST3_PATH", {}); path.isNotEmpty())
+        vst3Bundle = vst3Format->searchPathsForPlugins (juce::FileSearchPath (path), true, false)[0];
+    if (const auto path = juce::SystemStats::getEnvironmentVariable ("ZERI_HOST_LV2_PATH", {}); path.isNotEmpty())
+        lv2Format->searchPathsForPlugins (juce::FileSearchPath (path), true, false);
+
+    vst3 = findOne (*vst3Format, vst3Bundle);
     lv2 = findOne (*lv2Format, ZERI_LV2_URI);
 }
 
