@@ -303,3 +303,22 @@ TEST (Render, AnInterruptedRenderLeavesTheEarlierOutput)
 
     EXPECT_EQ (strayFiles (folder, { "in.wav", "out.wav" }), juce::StringArray());
 }
+
+// The summary's reduction is read on a 1 ms grid by cutting the host blocks
+// again at its edges: the audio must come out the same to the bit.
+TEST (Render, TheSummaryChangesNoSample)
+{
+    Folder folder;
+    writeAudio (folder ("in.wav"), testsignals::speechLike (48000, 3.0));
+
+    for (const auto* block : { "333", "4096" })
+    {
+        SCOPED_TRACE (block);
+        ASSERT_EQ (render ({ folder.path ("in.wav"), folder.path ("quiet.wav"), "--block", block, "--quiet" }).exitCode, 0);
+        const auto run = render ({ folder.path ("in.wav"), folder.path ("summary.wav"), "--block", block });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_TRUE (run.output.contains ("gain reduction")) << run.output;
+        EXPECT_EQ (maxDifference (readAudio (folder ("quiet.wav")).samples, readAudio (folder ("summary.wav")).samples),
+                   0.0f);
+    }
+}

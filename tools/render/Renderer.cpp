@@ -226,8 +226,6 @@ juce::Result Renderer::render (const std::function<bool (double)>& progress)
         delete p;
     };
     std::unique_ptr<ZeriZaRirodAudioProcessor, decltype (release)> processor (createProcessor().release(), release);
-    std::unique_ptr<ZeriZaRirodAudioProcessor, decltype (release)> meterProcessor (
-        measure ? createProcessor().release() : nullptr, release);
 
     for (auto p : params::all())
         summary.settings.emplace_back (p, processor->parameters.getRawParameterValue (params::id (p))->load());
@@ -239,9 +237,9 @@ juce::Result Renderer::render (const std::function<bool (double)>& progress)
     {
         meters = std::make_unique<RenderMeters> (rate, numChannels,
                                            DeEsser::bandEdges (value (Param::frequency), 0.01f * value (Param::focus)),
-                                           length, *meterProcessor);
-        summary.bandLowHz = meters->before.lowHz();
-        summary.bandHighHz = meters->before.highHz();
+                                           length);
+        summary.bandLowHz = meters->bands.lowHz();
+        summary.bandHighHz = meters->bands.highHz();
     }
 
     PendingFile audioFile (options.output);
@@ -271,13 +269,14 @@ juce::Result Renderer::render (const std::function<bool (double)>& progress)
 
     if (meters != nullptr)
     {
-        meters->reduction.flush (meters->plot);
+        meters->reduction.flush();
         summary.peakReductionDb = meters->reduction.peakDb();
         summary.meanReductionDb = meters->reduction.meanDb();
-        summary.bandBeforeDb = meters->before.bandDb();
-        summary.bandAfterDb = meters->after.bandDb();
-        summary.belowBeforeDb = meters->before.belowDb();
-        summary.belowAfterDb = meters->after.belowDb();
+        using Side = BandEnergyMeter::Side;
+        summary.bandBeforeDb = meters->bands.bandDb (Side::input);
+        summary.bandAfterDb = meters->bands.bandDb (Side::output);
+        summary.belowBeforeDb = meters->bands.belowDb (Side::input);
+        summary.belowAfterDb = meters->bands.belowDb (Side::output);
     }
 
     if (options.plotFile != juce::File() && meters != nullptr)
@@ -319,6 +318,7 @@ juce::Result Renderer::process (ZeriZaRirodAudioProcessor& processor, juce::Audi
     const int chunk = chunkFrames (options.blockSize);
 
     juce::AudioBuffer<float> buffer (numChannels, chunk);
+    juce::AudioBuffer<float> inputCopy (numChannels, meters != nullptr ? chunk : 0);
     juce::HeapBlock<int> integers ((size_t) (numChannels * chunk));
     const int* channels[2] = { integers.get(), integers.get() + chunk };
     Quantiser quantiser (outputFloat ? 24 : outputBits, options.dither, numChannels);
@@ -335,23 +335,33 @@ juce::Result Renderer::process (ZeriZaRirodAudioProcessor& processor, juce::Audi
 
         if (meters != nullptr)
         {
-            meters->before.add (buffer, n);
+            // The band meters compare the input with the output over the same samples.
+            for (int ch = 0; ch < numChannels; ++ch)
+                inputCopy.copyFrom (ch, 0, buffer, ch, 0, n);
             if (drawsPlot)
                 meters->plot.addInput (buffer, n, pos);
-            meters->reduction.add (buffer, n, meters->plot);
         }
 
-        for (int done = 0; done < n; done += options.blockSize)
+        for (int done = 0; done < n;)
         {
-            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), numChannels, done,
-                                            juce::jmin (options.blockSize, n - done));
+            int count = juce::jmin (options.blockSize - (int) ((pos + done) % options.blockSize), n - done);
+            if (meters != nullptr)
+            {
+                // Host blocks are cut again at the meter's cells: the output stays the same to the bit.
+                const int cell = meters->reduction.cellSamples();
+                count = juce::jmin (count, cell - (int) ((pos + done) % cell));
+            }
+            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), numChannels, done, count);
             processor.processBlock (block, midi);
+            if (meters != nullptr)
+                meters->reduction.add (pos + done, count, processor.gainReductionDb.load (std::memory_order_relaxed));
+            done += count;
         }
 
         juce::AudioBuffer<float> processed (buffer.getArrayOfWritePointers(), numChannels, n);
         if (meters != nullptr)
         {
-            meters->after.add (processed, n);
+            meters->bands.add (inputCopy, processed, n);
             if (drawsPlot)
                 meters->plot.addOutput (processed, n, pos);
         }
