@@ -211,6 +211,10 @@ void BatchRenderer::renderOne (BatchReport::Entry& entry, const std::function<bo
     one.input = job.input;
     one.output = job.output;
     one.jsonFile = one.plotFile = juce::File();
+    if (options.eventsBeside)
+        one.eventsFile = job.output.withFileExtension (".events.csv");
+    if (options.labelsBeside)
+        one.labelsFile = job.output.withFileExtension (".labels.txt");
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
     Renderer renderer (one, false);

@@ -34,7 +34,8 @@ int run (const juce::StringArray& args)
     if (options.isBatch())
         return BatchRenderer (options).run ([] { return interrupted != 0; });
 
-    Renderer renderer (options, ! options.quiet || options.jsonFile != juce::File() || options.plotFile != juce::File());
+    Renderer renderer (options, ! options.quiet || options.jsonFile != juce::File() || options.plotFile != juce::File()
+                                  || options.wantsEvents());
 
     if (const auto result = renderer.open(); result.failed())
     {

@@ -67,6 +67,11 @@ juce::String RenderSummary::toText() const
       << row ("  below the band") << below << ": " << db (belowBeforeDb) << " before, " << db (belowAfterDb) << " after"
       << change (belowBeforeDb, belowAfterDb) << "\n";
 
+    if (events >= 0)
+        t << row ("  events") << events << (events == 1 ? " stretch" : " stretches") << " with more than "
+          << formatNumber (eventAboveDb) << " dB of reduction (gaps under " << formatNumber (eventJoinMs)
+          << " ms joined)\n";
+
     if (clippedSamples > 0)
         t << row ("  clipped") << clippedSamples << " samples went past full scale\n";
 
@@ -100,6 +105,7 @@ juce::String RenderSummary::toJson() const
                                  { "beforeDb", jsonNumber (belowBeforeDb, 3) },
                                  { "afterDb", jsonNumber (belowAfterDb, 3) } }) },
         { "clippedSamples", clippedSamples },
+        { "events", events >= 0 ? juce::var (events) : juce::var() },
         { "speedTimesRealTime", jsonNumber (speed, 1) },
     });
 

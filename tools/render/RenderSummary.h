@@ -19,6 +19,8 @@ struct RenderSummary
     double bandBeforeDb = 0, bandAfterDb = 0; // minus infinity for silence
     double belowBeforeDb = 0, belowAfterDb = 0;
     juce::int64 clippedSamples = 0;
+    int events = -1; // de-essing events, when they were mapped
+    double eventAboveDb = 0, eventJoinMs = 0;
     double speed = 0; // seconds of audio per second of rendering
 
     juce::String toText() const;

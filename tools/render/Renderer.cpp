@@ -3,6 +3,7 @@
 #include "plugin/PluginProcessor.h"
 #include "plugin/StateXml.h"
 #include "tools/render/BandEnergyMeter.h"
+#include "tools/render/EventMap.h"
 #include "tools/render/FlacTags.h"
 #include "tools/render/FloatWavHeader.h"
 #include "tools/render/OutputFile.h"
@@ -160,7 +161,9 @@ juce::Result Renderer::checkOutputs() const
 {
     const std::vector<std::pair<juce::File, juce::String>> outputs{ { options.output, "output" },
                                                                     { options.plotFile, "plot" },
-                                                                    { options.jsonFile, "JSON summary" } };
+                                                                    { options.jsonFile, "JSON summary" },
+                                                                    { options.eventsFile, "events file" },
+                                                                    { options.labelsFile, "labels file" } };
 
     for (size_t i = 0; i < outputs.size(); ++i)
     {
@@ -232,12 +235,19 @@ juce::Result Renderer::render (const std::function<bool (double)>& progress)
 
     const auto value = [&] (Param p) { return processor->parameters.getRawParameterValue (params::id (p))->load(); };
 
+    std::unique_ptr<EventMap> events;
+    if (options.eventsFile != juce::File() || options.labelsFile != juce::File())
+        events = std::make_unique<EventMap> (rate, options.eventAboveDb, options.eventJoinMs / 1000.0);
+
     std::unique_ptr<RenderMeters> meters;
-    if (measure)
+    if (measure || events != nullptr)
     {
+        ReductionMeter::CellListener cells;
+        if (events != nullptr)
+            cells = [&events] (juce::int64 start, int n, float db) { events->addCell (start, n, db); };
         meters = std::make_unique<RenderMeters> (rate, numChannels,
                                            DeEsser::bandEdges (value (Param::frequency), 0.01f * value (Param::focus)),
-                                           length);
+                                           length, std::move (cells));
         summary.bandLowHz = meters->bands.lowHz();
         summary.bandHighHz = meters->bands.highHz();
     }
@@ -291,6 +301,23 @@ juce::Result Renderer::render (const std::function<bool (double)>& progress)
         if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, out)
             || (out.flush(), out.getStatus().failed()))
             return juce::Result::fail ("cannot write the plot " + quoted (options.plotFile));
+    }
+
+    if (events != nullptr)
+    {
+        events->finish();
+        summary.events = (int) events->events().size();
+        summary.eventAboveDb = options.eventAboveDb;
+        summary.eventJoinMs = options.eventJoinMs;
+        for (const auto& [file, text] : { std::pair (options.eventsFile, events->toCsv()),
+                                          std::pair (options.labelsFile, events->toLabels()) })
+        {
+            if (file == juce::File())
+                continue;
+            extras.push_back (std::make_unique<PendingFile> (file));
+            if (! extras.back()->writeText (text))
+                return juce::Result::fail ("cannot write " + quoted (file));
+        }
     }
 
     if (options.jsonFile != juce::File())
