@@ -244,5 +244,13 @@ void BatchRenderer::renderOne (BatchReport::Entry& entry, const std::function<bo
     entry.outputFormat = renderer.getSummary().outputFormat;
     entry.dither = renderer.getSummary().dither;
     entry.notes = renderer.getNotes();
+    if (const auto& summary = renderer.getSummary(); summary.thresholdAuto)
+    {
+        entry.thresholdAuto = true;
+        entry.thresholdDb = summary.autoThreshold;
+        if (summary.autoFallback.isEmpty())
+            entry.notes.insert (0, "threshold auto: " + juce::String (summary.autoThreshold, 1) + " dB (IN's loudness "
+                                       + juce::String (summary.autoLoudness, 1) + " LUFS)");
+    }
     finish (BatchReport::Status::rendered);
 }

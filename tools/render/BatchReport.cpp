@@ -91,6 +91,8 @@ juce::String BatchReport::toJson() const
             o->setProperty ("renderSeconds", rounded (e.renderSeconds, 4));
             if (! e.notes.isEmpty())
                 o->setProperty ("notes", juce::StringArray (e.notes));
+            if (e.thresholdAuto)
+                o->setProperty ("thresholdDb", rounded (e.thresholdDb, 2));
         }
         files.add (juce::var (o));
     }

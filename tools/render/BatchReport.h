@@ -24,6 +24,8 @@ struct BatchReport
         double audioSeconds = 0, renderSeconds = 0;
         juce::String outputFormat, dither;
         juce::StringArray notes; // what the render left out or changed (metadata, bit depth)
+        bool thresholdAuto = false;
+        double thresholdDb = 0; // the threshold --threshold auto chose
     };
 
     std::vector<Entry> entries;

@@ -43,9 +43,14 @@ int run (const juce::StringArray& args)
         return 1;
     }
 
-    if (! options.quiet)
-        for (const auto& note : renderer.getNotes())
-            std::cerr << "zeri-render: " << note << std::endl;
+    int notesTold = 0;
+    const auto tellNotes = [&]
+    {
+        for (; notesTold < renderer.getNotes().size(); ++notesTold)
+            if (! options.quiet)
+                std::cerr << "zeri-render: " << renderer.getNotes()[notesTold] << std::endl;
+    };
+    tellNotes();
 
     // Short files finish before a bar could tell anything.
     std::optional<ProgressBar> bar;
@@ -67,6 +72,7 @@ int run (const juce::StringArray& args)
         return interrupted != 0 ? 130 : 1;
     }
 
+    tellNotes(); // what the render itself found (--threshold auto)
     if (! options.quiet)
         std::cout << renderer.getSummary().toText();
 

@@ -132,11 +132,11 @@ juce::String RenderOptions::parse (const juce::StringArray& args)
             hasValue = true;
         }
 
-        if (name == "quiet" || name == "overwrite")
+        if (name == "quiet" || name == "overwrite" || name == "loudness")
         {
             if (hasValue)
                 return "--" + name + " takes no value";
-            (name == "quiet" ? quiet : overwrite) = true;
+            (name == "quiet" ? quiet : name == "loudness" ? loudness : overwrite) = true;
             batchOnly |= name == "overwrite";
             continue;
         }
@@ -159,11 +159,28 @@ juce::String RenderOptions::parse (const juce::StringArray& args)
             if (! takeValue())
                 return "--" + name + " needs a value (" + rangeText (*found) + ")";
 
+            if (*found == Param::threshold && value.startsWith ("auto"))
+            {
+                const auto offset = value.substring (4);
+                double o = 0;
+                if (offset.isNotEmpty()
+                    && (! (offset.startsWith ("+") || offset.startsWith ("-")) || ! parseNumber (offset, o) || o < -30 || o > 30))
+                    return "--threshold " + value + ": auto takes an offset from -30 to +30 dB, e.g. auto-3 or auto+2";
+                thresholdAuto = true;
+                thresholdOffset = o;
+                values.erase (Param::threshold);
+                continue;
+            }
+
             float v = 0;
             if (auto error = checkParameterValue (*found, value, v); error.isNotEmpty())
-                return error;
+                return *found == Param::threshold && error.contains ("needs a number")
+                           ? "--threshold needs a number or auto[OFFSET], not '" + value + "'"
+                           : error;
 
             values[*found] = v;
+            if (*found == Param::threshold)
+                thresholdAuto = false; // the last one given counts
         }
         else if (name == "preset-file" || name == "plot" || name == "json")
         {
@@ -302,6 +319,7 @@ juce::String RenderOptions::usage()
     text << "usage: zeri-render IN OUT [--<parameter> VALUE]... [--preset-file FILE] [--block N]\n"
          << "                   [--bits 16|24|32f] [--dither none|tpdf] [--plot PNG] [--json FILE] [--quiet]\n"
          << "                   [--events CSV] [--labels TXT] [--events-above DB] [--events-join MS]\n"
+         << "                   [--threshold auto[OFFSET]] [--loudness]\n"
          << "       zeri-render IN... -o DIR [--jobs N] [--shard K/N] [--overwrite] [--format wav|aiff|flac]\n"
          << "                   [--events] [--labels] [--<parameter> VALUE]... [other options as above but --plot]\n\n"
          << "De-esses IN (WAV, AIFF, FLAC or Ogg Vorbis, mono or stereo) into OUT, whose extension names its\n"
@@ -324,6 +342,13 @@ juce::String RenderOptions::usage()
          << "  --bits 16|24|32f    output depth [follow IN]\n"
          << "  --dither none|tpdf  dither integer outputs [tpdf]; float outputs are never dithered\n"
          << "  --json FILE         write the summary as JSON (with -o: one for the whole run)\n"
+         << "  --threshold auto[OFFSET]\n"
+         << "                      measure IN's integrated loudness first (EBU R128, a pass over the audio)\n"
+         << "                      and set Threshold to it + 5.85 dB + OFFSET (-30 to +30 dB, e.g. auto-3), so\n"
+         << "                      a voice is treated alike at any recording level; silence or a file with no\n"
+         << "                      sibilance gets the default threshold, with a note\n"
+         << "  --loudness          also measure integrated loudness (LUFS) and true peak (dBTP) of IN and OUT\n"
+         << "                      (libebur128); costs about as much again as the render\n"
          << "  --events CSV        write one row per de-essing event: start and end in seconds, peak and\n"
          << "                      mean reduction in dB\n"
          << "  --labels TXT        the same events as an Audacity label track (start, end, text; tab-separated)\n"

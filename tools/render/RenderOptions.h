@@ -16,6 +16,11 @@ struct RenderOptions
     bool eventsBeside = false, labelsBeside = false;
     double eventAboveDb = 1.0, eventJoinMs = 50.0;
     std::map<Param, float> values; // explicit --<id> options, real units
+    // --threshold auto[OFFSET]: Threshold follows the input's loudness.
+    bool thresholdAuto = false;
+    double thresholdOffset = 0;
+    bool loudness = false; // --loudness: LUFS and true peak of IN and OUT
+
     int blockSize = 512;
     bool quiet = false;
     bool helpRequested = false;

@@ -6,6 +6,7 @@
 #include "tools/render/EventMap.h"
 #include "tools/render/FlacTags.h"
 #include "tools/render/FloatWavHeader.h"
+#include "tools/render/LoudnessMeter.h"
 #include "tools/render/OutputFile.h"
 #include "tools/render/PcmWavReader.h"
 #include "tools/render/PendingFile.h"
@@ -230,6 +231,10 @@ juce::Result Renderer::render (const std::function<bool (double)>& progress)
     };
     std::unique_ptr<ZeriZaRirodAudioProcessor, decltype (release)> processor (createProcessor().release(), release);
 
+    if (options.thresholdAuto)
+        if (auto result = chooseThreshold (*processor, progress); result.failed())
+            return result;
+
     for (auto p : params::all())
         summary.settings.emplace_back (p, processor->parameters.getRawParameterValue (params::id (p))->load());
 
@@ -251,6 +256,10 @@ juce::Result Renderer::render (const std::function<bool (double)>& progress)
         summary.bandLowHz = meters->bands.lowHz();
         summary.bandHighHz = meters->bands.highHz();
     }
+
+    if (options.loudness)
+        for (auto& l : loudness)
+            l = std::make_unique<LoudnessMeter> (rate, numChannels, true);
 
     PendingFile audioFile (options.output);
     auto stream = std::make_unique<juce::FileOutputStream> (audioFile.file(), 1 << 16);
@@ -276,6 +285,17 @@ juce::Result Renderer::render (const std::function<bool (double)>& progress)
         summary.seconds / juce::jmax (1e-6, (juce::Time::getMillisecondCounterHiRes() - startTime) / 1000.0);
 
     std::vector<std::unique_ptr<PendingFile>> extras;
+
+    if (loudness[0] != nullptr)
+    {
+        for (auto& l : loudness)
+            l->finish();
+        summary.hasLoudness = true;
+        summary.loudnessIn = loudness[0]->integratedLufs();
+        summary.loudnessOut = loudness[1]->integratedLufs();
+        summary.truePeakIn = loudness[0]->truePeakDbtp();
+        summary.truePeakOut = loudness[1]->truePeakDbtp();
+    }
 
     if (meters != nullptr)
     {
@@ -346,6 +366,8 @@ juce::Result Renderer::process (ZeriZaRirodAudioProcessor& processor, juce::Audi
 
     juce::AudioBuffer<float> buffer (numChannels, chunk);
     juce::AudioBuffer<float> inputCopy (numChannels, meters != nullptr ? chunk : 0);
+    auto* loudIn = loudness[0].get();
+    auto* loudOut = loudness[1].get();
     juce::HeapBlock<int> integers ((size_t) (numChannels * chunk));
     const int* channels[2] = { integers.get(), integers.get() + chunk };
     Quantiser quantiser (outputFloat ? 24 : outputBits, options.dither, numChannels);
@@ -368,6 +390,8 @@ juce::Result Renderer::process (ZeriZaRirodAudioProcessor& processor, juce::Audi
             if (drawsPlot)
                 meters->plot.addInput (buffer, n, pos);
         }
+        if (loudIn != nullptr)
+            loudIn->add (buffer, n);
 
         for (int done = 0; done < n;)
         {
@@ -389,6 +413,11 @@ juce::Result Renderer::process (ZeriZaRirodAudioProcessor& processor, juce::Audi
         if (meters != nullptr)
         {
             meters->bands.add (inputCopy, processed, n);
+        }
+        if (loudOut != nullptr)
+            loudOut->add (processed, n);
+        if (meters != nullptr)
+        {
             if (drawsPlot)
                 meters->plot.addOutput (processed, n, pos);
         }
@@ -431,5 +460,68 @@ juce::Result Renderer::finishFile (const juce::File& written)
         check == nullptr || check->lengthInSamples != reader->lengthInSamples)
         return failed;
 
+    return juce::Result::ok();
+}
+
+juce::Result Renderer::chooseThreshold (ZeriZaRirodAudioProcessor& processor, const std::function<bool (double)>& progress)
+{
+    const int numChannels = (int) reader->numChannels;
+    const auto length = reader->lengthInSamples;
+    const double rate = reader->sampleRate;
+    const int chunk = chunkFrames (options.blockSize);
+
+    // The same band edges as the render's meters.
+    const auto value = [&] (Param p) { return processor.parameters.getRawParameterValue (params::id (p))->load(); };
+    const auto edges = DeEsser::bandEdges (value (Param::frequency), 0.01f * value (Param::focus));
+
+    LoudnessMeter level (rate, numChannels, false, true);
+    BandEnergyMeter band (rate, numChannels, edges.low, edges.high);
+    juce::AudioBuffer<float> buffer (numChannels, chunk);
+    const auto pcm = PcmWavReader::open (options.input, *reader);
+
+    for (juce::int64 pos = 0; pos < length; pos += chunk)
+    {
+        const int n = (int) std::min<juce::int64> (chunk, length - pos);
+        if (! (pcm != nullptr ? pcm->read (buffer, n) : reader->read (&buffer, 0, n, pos, true, true)))
+            return juce::Result::fail ("cannot read " + quoted (options.input) + " past "
+                                       + juce::String ((double) pos / rate, 2) + " s: the file is damaged");
+        level.add (buffer, n);
+        band.add (buffer, buffer, n);
+        if (progress != nullptr && ! progress (0.0))
+            return juce::Result::fail ("interrupted; nothing was written");
+    }
+
+    summary.thresholdAuto = true;
+    summary.autoOffset = options.thresholdOffset;
+    summary.autoLoudness = level.integratedLufs();
+    const auto bandLevel = band.bandDb (BandEnergyMeter::Side::input);
+
+    // The band meter reads mean power per channel, the loudness the channels' sum (dual mono for one).
+    if (! std::isfinite (summary.autoLoudness))
+        summary.autoFallback = "IN is silent (or quieter than -70 LUFS throughout)";
+    else if (! std::isfinite (bandLevel) || bandLevel < summary.autoLoudness - noSibilanceBelowLoudness)
+        summary.autoFallback = "IN has no sibilance (its sibilance band is more than "
+                               + formatNumber (noSibilanceBelowLoudness) + " dB below its loudness)";
+
+    const auto& spec = params::info (Param::threshold);
+    if (summary.autoFallback.isNotEmpty())
+    {
+        summary.autoThreshold = value (Param::threshold); // the default, or the preset's
+        notes.add ("note: --threshold auto: " + summary.autoFallback + "; rendering with the default threshold "
+                   + formatNumber (summary.autoThreshold) + " dB");
+    }
+    else
+    {
+        const auto t = summary.autoLoudness + autoThresholdAboveLoudness + options.thresholdOffset;
+        summary.autoThreshold = juce::jlimit ((double) spec.min, (double) spec.max, t);
+        if (summary.autoThreshold != t)
+            notes.add ("note: --threshold auto: " + juce::String (t, 1) + " dB is outside Threshold's range; using "
+                       + formatNumber (summary.autoThreshold) + " dB");
+    }
+
+    // Set as a host would before playing: prepareToPlay starts the signal path afresh at it.
+    auto* threshold = processor.parameters.getParameter (params::id (Param::threshold));
+    threshold->setValueNotifyingHost (threshold->convertTo0to1 ((float) summary.autoThreshold));
+    processor.prepareToPlay (reader->sampleRate, options.blockSize);
     return juce::Result::ok();
 }
