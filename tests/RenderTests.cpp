@@ -164,7 +164,7 @@ TEST (Render, BadInputIsRefusedAndWritesNothing)
     const std::vector<Case> cases{
         { { folder.path ("missing.wav"), out }, 1, "no such file" },
         { { folder.path ("sub"), out }, 1, "is a folder" },
-        { { folder.path ("garbage.wav"), out }, 1, "not a readable WAV, AIFF, FLAC or Ogg Vorbis file" },
+        { { folder.path ("garbage.wav"), out }, 1, "not a readable WAV, AIFF, FLAC, Ogg Vorbis or MP3 file" },
         { { in, folder.path ("out.ogg") }, 1, "extension must name the format" },
         { { in, out, "--bits", "32" }, 2, "--bits takes 16, 24 or 32f" },
         { { in, out, "--dither", "rpdf" }, 2, "--dither takes none or tpdf" },
@@ -175,7 +175,7 @@ TEST (Render, BadInputIsRefusedAndWritesNothing)
         { { in, "-o", folder.path ("sub"), "--shard", "0/3" }, 2, "--shard takes K/N" },
         { { "-o", folder.path ("sub") }, 2, "needs at least one input" },
         { { in, "-o", in }, 1, "cannot create the output folder" },
-        { { folder.path ("sub"), "-o", folder.path ("made") }, 1, "no WAV, AIFF, FLAC or Ogg files among the inputs" },
+        { { folder.path ("sub"), "-o", folder.path ("made") }, 1, "no WAV, AIFF, FLAC, Ogg or MP3 files among the inputs" },
         { { folder.path ("cut.wav"), out }, 1, "is truncated" },
         { { folder.path ("three.wav"), out }, 1, "has 3 channels" },
         { { in, out, "--loud", "3" }, 2, "unknown option '--loud'" },

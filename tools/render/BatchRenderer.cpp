@@ -1,5 +1,6 @@
 #include "tools/render/BatchRenderer.h"
 
+#include "tools/render/Mp3Format.h"
 #include "tools/render/OutputFile.h"
 #include "tools/render/PendingFile.h"
 #include "tools/render/ProgressBar.h"
@@ -44,6 +45,7 @@ double BatchRenderer::totalAudioSeconds() const
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
+    formats.registerFormat (createMp3Format(), false);
     double total = 0;
     for (const auto& e : report.entries)
         if (e.job.output.exists() && ! options.overwrite)
@@ -99,7 +101,7 @@ int BatchRenderer::run (const std::function<bool()>& interrupted)
 
     if (report.entries.empty())
     {
-        std::cerr << "zeri-render: no WAV, AIFF, FLAC or Ogg files among the inputs" << std::endl;
+        std::cerr << "zeri-render: no WAV, AIFF, FLAC, Ogg or MP3 files among the inputs" << std::endl;
         return 1;
     }
 

@@ -322,9 +322,9 @@ juce::String RenderOptions::usage()
          << "                   [--threshold auto[OFFSET]] [--loudness]\n"
          << "       zeri-render IN... -o DIR [--jobs N] [--shard K/N] [--overwrite] [--format wav|aiff|flac]\n"
          << "                   [--events] [--labels] [--<parameter> VALUE]... [other options as above but --plot]\n\n"
-         << "De-esses IN (WAV, AIFF, FLAC or Ogg Vorbis, mono or stereo) into OUT, whose extension names its\n"
+         << "De-esses IN (WAV, AIFF, FLAC, Ogg Vorbis or MP3, mono or stereo) into OUT, whose extension names its\n"
          << "format (.wav, .aif/.aiff, .flac); sample rate and bit depth follow IN.\n"
-         << "With -o, renders every IN (a folder is walked for WAV, AIFF, FLAC and Ogg files)\n"
+         << "With -o, renders every IN (a folder is walked for WAV, AIFF, FLAC, Ogg and MP3 files)\n"
          << "into DIR under the same relative names, on all cores.\n\n"
          << "Parameters, in their own units (default in brackets):\n";
 
@@ -361,6 +361,6 @@ juce::String RenderOptions::usage()
          << "  --overwrite         render again over existing outputs instead of skipping them\n"
          << "  --events, --labels  without a file name: NAME.events.csv and NAME.labels.txt beside each output\n"
          << "  --format F          write every output as wav, aiff or flac [each input's own;\n"
-         << "                      wav for Ogg]\n";
+         << "                      wav for Ogg and MP3]\n";
     return text;
 }

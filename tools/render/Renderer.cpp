@@ -7,6 +7,7 @@
 #include "tools/render/FlacTags.h"
 #include "tools/render/FloatWavHeader.h"
 #include "tools/render/LoudnessMeter.h"
+#include "tools/render/Mp3Format.h"
 #include "tools/render/OutputFile.h"
 #include "tools/render/PcmWavReader.h"
 #include "tools/render/PendingFile.h"
@@ -48,9 +49,7 @@ Renderer::Renderer (const RenderOptions& o, bool m) : options (o), measure (m)
     formats.registerFormat (new juce::AiffAudioFormat(), false);
     formats.registerFormat (new juce::FlacAudioFormat(), false);
     formats.registerFormat (new juce::OggVorbisAudioFormat(), false);
-#if JUCE_USE_MP3AUDIOFORMAT
-    formats.registerFormat (new juce::MP3AudioFormat(), false);
-#endif
+    formats.registerFormat (createMp3Format(), false);
 }
 
 Renderer::~Renderer() = default;
@@ -72,7 +71,7 @@ juce::Result Renderer::open()
 
     reader.reset (formats.createReaderFor (in));
     if (reader == nullptr || reader->sampleRate <= 0 || reader->numChannels == 0)
-        return juce::Result::fail (quoted (in) + " is not a readable WAV, AIFF, FLAC or Ogg Vorbis file (unsupported or corrupt)");
+        return juce::Result::fail (quoted (in) + " is not a readable WAV, AIFF, FLAC, Ogg Vorbis or MP3 file (unsupported or corrupt)");
     if (reader->numChannels > 2)
         return juce::Result::fail (quoted (in) + " has " + juce::String (reader->numChannels)
                                    + " channels; only mono and stereo files can be rendered");
