@@ -43,6 +43,9 @@ BandEnergyMeter::BandEnergyMeter (double rate, int channels, float bandLowHz, fl
 
 void BandEnergyMeter::add (const juce::AudioBuffer<float>& before, const juce::AudioBuffer<float>& after, int n)
 {
+    // Filters ringing out into silence reach denormal numbers, which cost a
+    // hundred times as much as normal ones.
+    const juce::ScopedNoDenormals noDenormals;
     const float* in[2] = { before.getReadPointer (0), before.getReadPointer (numChannels - 1) };
     const float* out[2] = { after.getReadPointer (0), after.getReadPointer (numChannels - 1) };
 
