@@ -221,8 +221,8 @@ TEST (RenderLevels, AutoThresholdPerFileInABatch)
     demoSpeech (-30).copyFileTo (folder ("in").getChildFile ("quiet.wav"));
     demoSpeech (-10).copyFileTo (folder ("in").getChildFile ("loud.wav"));
 
-    const auto run = render ({ folder.path ("in"), "-o", folder.path ("out"), "--threshold", "auto", "--json",
-                               folder.path ("run.json") });
+    const auto run = render ({ folder.path ("in"), "-o", folder.path ("out"), "--threshold", "auto", "--loudness",
+                               "--json", folder.path ("run.json") });
     ASSERT_EQ (run.exitCode, 0) << run.output;
     EXPECT_TRUE (run.output.contains ("threshold auto: -40.")) << run.output;
     EXPECT_TRUE (run.output.contains ("threshold auto: -20.")) << run.output;

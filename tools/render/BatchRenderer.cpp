@@ -246,6 +246,19 @@ void BatchRenderer::renderOne (BatchReport::Entry& entry, const std::function<bo
     entry.outputFormat = renderer.getSummary().outputFormat;
     entry.dither = renderer.getSummary().dither;
     entry.notes = renderer.getNotes();
+    if (const auto& summary = renderer.getSummary(); summary.hasLoudness)
+    {
+        entry.hasLoudness = true;
+        entry.loudnessIn = summary.loudnessIn;
+        entry.loudnessOut = summary.loudnessOut;
+        entry.truePeakIn = summary.truePeakIn;
+        entry.truePeakOut = summary.truePeakOut;
+        const auto text = [] (double v, const char* unit)
+        { return std::isfinite (v) ? juce::String (v, 1) + " " + unit : juce::String ("silent"); };
+        entry.notes.add ("loudness " + text (summary.loudnessIn, "LUFS") + " -> " + text (summary.loudnessOut, "LUFS")
+                         + ", true peak " + text (summary.truePeakIn, "dBTP") + " -> "
+                         + text (summary.truePeakOut, "dBTP"));
+    }
     if (const auto& summary = renderer.getSummary(); summary.thresholdAuto)
     {
         entry.thresholdAuto = true;

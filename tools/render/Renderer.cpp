@@ -256,7 +256,8 @@ juce::Result Renderer::render (const std::function<bool (double)>& progress)
         summary.bandHighHz = meters->bands.highHz();
     }
 
-    if (options.loudness)
+    // Measured where it is shown: the summary or the JSON, or a batch's line per file.
+    if (options.loudness && (measure || options.isBatch()))
         for (auto& l : loudness)
             l = std::make_unique<LoudnessMeter> (rate, numChannels, true);
 
@@ -521,6 +522,7 @@ juce::Result Renderer::chooseThreshold (ZeriZaRirodAudioProcessor& processor, co
     // Set as a host would before playing: prepareToPlay starts the signal path afresh at it.
     auto* threshold = processor.parameters.getParameter (params::id (Param::threshold));
     threshold->setValueNotifyingHost (threshold->convertTo0to1 ((float) summary.autoThreshold));
+    summary.autoThreshold = value (Param::threshold); // as the parameter holds it
     processor.prepareToPlay (reader->sampleRate, options.blockSize);
     return juce::Result::ok();
 }
