@@ -1,7 +1,10 @@
 // How much the renderer costs beyond the signal path: renders a long 24-bit
-// stereo WAV file to a 24-bit WAV file on one core, times processBlock alone
-// over the same audio in the same blocks, and prints the ratio; then renders
-// a batch of copies on every core.
+// stereo WAV file to a 24-bit WAV file on one core, without its summary (as
+// --quiet) and with it (the default one-file form: meters, reduction), times
+// processBlock alone over the same audio in the same blocks, and prints the
+// ratios; then renders a batch of copies on every core. Times are the
+// thread's CPU time (what one core spends, whatever else the machine runs),
+// with the wall-clock time beside them.
 //
 //   zeri_render_bench [minutes of audio, default 5] [rounds, default 5]
 
@@ -13,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace
 {
@@ -20,6 +24,26 @@ constexpr double rate = 48000.0;
 constexpr int block = 512;
 
 double now() { return juce::Time::getMillisecondCounterHiRes() / 1000.0; }
+
+double cpuNow()
+{
+    timespec t{};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1e-9 * (double) t.tv_nsec;
+}
+
+struct Timing
+{
+    double cpu, wall;
+};
+
+template <typename Work>
+Timing timed (Work&& work)
+{
+    const auto c = cpuNow(), w = now();
+    work();
+    return { cpuNow() - c, now() - w };
+}
 
 double median (std::vector<double> v)
 {
@@ -38,7 +62,7 @@ void writeLongFile (const juce::File& file, double seconds)
 }
 
 /** processBlock alone over the whole file, held in memory. */
-double signalPathSeconds (const juce::File& file)
+Timing signalPathSeconds (const juce::File& file)
 {
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (file), true));
@@ -52,30 +76,45 @@ double signalPathSeconds (const juce::File& file)
     processor.prepareToPlay (rate, block);
     juce::MidiBuffer midi;
 
-    const auto start = now();
-    for (int pos = 0; pos < audio.getNumSamples(); pos += block)
-    {
-        juce::AudioBuffer<float> b (audio.getArrayOfWritePointers(), 2, pos, std::min (block, audio.getNumSamples() - pos));
-        processor.processBlock (b, midi);
-    }
-    return now() - start;
+    return timed ([&] {
+        for (int pos = 0; pos < audio.getNumSamples(); pos += block)
+        {
+            juce::AudioBuffer<float> b (audio.getArrayOfWritePointers(), 2, pos,
+                                        std::min (block, audio.getNumSamples() - pos));
+            processor.processBlock (b, midi);
+        }
+    });
 }
 
-double renderSeconds (const juce::File& in, const juce::File& out)
+/** One file's render; `summary` as the default one-file form, else as --quiet. */
+Timing renderSeconds (const juce::File& in, const juce::File& out, bool summary)
 {
     RenderOptions options;
     options.input = in;
     options.output = out;
-    options.quiet = true;
+    options.quiet = ! summary;
 
-    const auto start = now();
-    Renderer renderer (options, false);
-    if (renderer.open().failed() || renderer.render (nullptr).failed())
+    return timed ([&] {
+        Renderer renderer (options, summary);
+        if (renderer.open().failed() || renderer.render (nullptr).failed())
+        {
+            std::fprintf (stderr, "the render failed\n");
+            std::exit (1);
+        }
+        if (summary)
+            (void) renderer.getSummary().toText();
+    });
+}
+
+Timing median (const std::vector<Timing>& v)
+{
+    std::vector<double> c, w;
+    for (const auto& t : v)
     {
-        std::fprintf (stderr, "the render failed\n");
-        std::exit (1);
+        c.push_back (t.cpu);
+        w.push_back (t.wall);
     }
-    return now() - start;
+    return { median (c), median (w) };
 }
 } // namespace
 
@@ -92,20 +131,29 @@ int main (int argc, char** argv)
     const auto in = dir.getChildFile ("long.wav"), out = dir.getChildFile ("out.wav");
     writeLongFile (in, seconds);
 
-    std::vector<double> alone, rendered;
-    for (int r = 0; r < rounds; ++r) // alternated, so both see the same machine load
+    std::vector<Timing> alone, quiet, summarised;
+    for (int round = 0; round < rounds; ++round) // alternated, so all see the same machine load
     {
         alone.push_back (signalPathSeconds (in));
-        rendered.push_back (renderSeconds (in, out));
+        quiet.push_back (renderSeconds (in, out, false));
+        out.deleteFile();
+        summarised.push_back (renderSeconds (in, out, true));
         out.deleteFile();
     }
 
-    const auto a = median (alone), r = median (rendered);
+    const auto a = median (alone), q = median (quiet), s = median (summarised);
     std::printf ("%.0f s of 24-bit stereo WAV at 48 kHz to 24-bit WAV, block %d, median of %d rounds\n", seconds,
                  block, rounds);
-    std::printf ("signal path alone      %8.3f s  %7.0f x real time\n", a, seconds / a);
-    std::printf ("renderer, one core     %8.3f s  %7.0f x real time\n", r, seconds / r);
-    std::printf ("ratio renderer / signal path alone: %.2f\n", r / a);
+    std::printf ("                           CPU time (x real time)   wall clock (x real time)\n");
+    const auto line = [seconds] (const char* what, Timing t) {
+        std::printf ("%-26s %7.3f s %7.0f x      %7.3f s %7.0f x\n", what, t.cpu, seconds / t.cpu, t.wall,
+                     seconds / t.wall);
+    };
+    line ("signal path alone", a);
+    line ("renderer --quiet", q);
+    line ("renderer with summary", s);
+    std::printf ("ratios (CPU): --quiet / signal path %.2f, summary / --quiet %.2f\n", q.cpu / a.cpu, s.cpu / q.cpu);
+    const auto r = q.wall;
 
     // The same audio cut into one file per job and two more, rendered at once.
     const int jobs = BatchRenderer::defaultJobs(), files = 2 * jobs;

@@ -30,8 +30,9 @@ sox "$OUT/voice.wav" -r 48000 -c 2 -b 24 "$OUT/before.wav" rate -v 48000 norm -2
 rm "$OUT/voice.wav"
 
 echo
-echo "== Defaults"
-"$render" "$OUT/before.wav" "$OUT/after.wav" --plot "$OUT/plot.png" --json "$OUT/after.json"
+echo "== Defaults, with a map of the events (CSV and an Audacity label track)"
+"$render" "$OUT/before.wav" "$OUT/after.wav" --plot "$OUT/plot.png" --json "$OUT/after.json" \
+  --events "$OUT/events.csv" --labels "$OUT/labels.txt"
 
 echo
 echo "== Stronger: lower threshold, more amount, deeper range"
@@ -39,5 +40,11 @@ echo "== Stronger: lower threshold, more amount, deeper range"
   --plot "$OUT/plot-stronger.png" --json "$OUT/after-stronger.json"
 
 echo
+echo "== The same voice recorded 10 dB quieter: the threshold follows its level, and loudness is measured"
+sox "$OUT/before.wav" "$OUT/before-quiet.wav" vol -10 dB
+"$render" "$OUT/before-quiet.wav" "$OUT/after-quiet.wav" --threshold auto --loudness --json "$OUT/after-quiet.json"
+
+echo
 echo "demo: listen to $OUT/before.wav against $OUT/after.wav and $OUT/after-stronger.wav;"
-echo "      $OUT/plot.png shows the waveform and the gain reduction over time."
+echo "      $OUT/plot.png shows the waveform and the gain reduction over time; $OUT/labels.txt"
+echo "      imports into Audacity (File > Import > Labels) to jump to each event."

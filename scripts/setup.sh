@@ -11,6 +11,7 @@ packages=(
   libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libxrender-dev libxtst-dev
   libcurl4-gnutls-dev libgtk-3-dev libwebkit2gtk-4.0-dev libgl-dev
   libflac-dev libogg-dev libvorbis-dev libpng-dev libjpeg-dev zlib1g-dev
+  libebur128-dev libmp3lame0
   libgtest-dev libgmock-dev libbenchmark-dev
   lilv-utils jalv
   xvfb xauth fonts-dejavu-core openbox x11-utils

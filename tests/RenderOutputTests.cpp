@@ -264,3 +264,79 @@ TEST (RenderOutput, MetadataTravelsWithTheAudio)
         EXPECT_TRUE (vorbisComments (folder ("out.flac")).contains (c)) << c;
     EXPECT_EQ (readAudio (folder ("out.flac")).samples.getNumSamples(), 24000);
 }
+
+namespace
+{
+/** Encodes audio as an MP3 file with LAME's library (libmp3lame0, loaded at
+    run time: Debian has no encoder command in the test's packages). False
+    when the library is not there. */
+bool writeMp3 (const juce::File& file, const juce::AudioBuffer<float>& audio, int rate)
+{
+    juce::DynamicLibrary lame;
+    if (! lame.open ("libmp3lame.so.0"))
+        return false;
+
+    using Flags = void*;
+    const auto fn = [&lame] (const char* name) { return lame.getFunction (name); };
+    auto init = (Flags (*)()) fn ("lame_init");
+    auto setRate = (int (*) (Flags, int)) fn ("lame_set_in_samplerate");
+    auto setChannels = (int (*) (Flags, int)) fn ("lame_set_num_channels");
+    auto setBitrate = (int (*) (Flags, int)) fn ("lame_set_brate");
+    auto initParams = (int (*) (Flags)) fn ("lame_init_params");
+    auto encode = (int (*) (Flags, const float*, const float*, int, unsigned char*, int)) fn ("lame_encode_buffer_ieee_float");
+    auto flush = (int (*) (Flags, unsigned char*, int)) fn ("lame_encode_flush");
+    auto close = (int (*) (Flags)) fn ("lame_close");
+    if (init == nullptr || setRate == nullptr || setChannels == nullptr || setBitrate == nullptr || initParams == nullptr
+        || encode == nullptr || flush == nullptr || close == nullptr)
+        return false;
+
+    auto* flags = init();
+    setRate (flags, rate);
+    setChannels (flags, audio.getNumChannels());
+    setBitrate (flags, 192);
+    if (initParams (flags) < 0)
+        return false;
+
+    const int n = audio.getNumSamples();
+    std::vector<unsigned char> bytes ((size_t) (n + n / 4 + 7200 + 7200));
+    int size = encode (flags, audio.getReadPointer (0), audio.getReadPointer (audio.getNumChannels() - 1), n,
+                       bytes.data(), (int) bytes.size());
+    size += flush (flags, bytes.data() + size, (int) bytes.size() - size);
+    close (flags);
+    return size > 0 && file.replaceWithData (bytes.data(), (size_t) size);
+}
+} // namespace
+
+// MP3 input is decoded by the framework's reader and written as WAV or FLAC,
+// like Ogg Vorbis input; in a batch it comes out as WAV.
+TEST (RenderOutput, Mp3InputIsWrittenAsWavOrFlac)
+{
+    Folder folder;
+    const auto input = testsignals::speechLike (44100, 2.0, 2);
+    if (! writeMp3 (folder ("in.mp3"), input, 44100))
+        GTEST_SKIP() << "libmp3lame.so.0 is not installed: no MP3 file to test with";
+
+    for (const auto& [out, bits, isFloat] : { std::tuple ("out.wav", 32, true), std::tuple ("out.flac", 24, false) })
+    {
+        SCOPED_TRACE (out);
+        const auto run = render ({ folder.path ("in.mp3"), folder.path (out), "--json", folder.path ("s.json") });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        const auto written = readAudio (folder (out));
+        EXPECT_EQ (written.bits, bits);
+        EXPECT_EQ (written.isFloat, isFloat);
+        EXPECT_EQ (written.samples.getNumChannels(), 2);
+        // The decoder adds its delay and padding: a little more than the input.
+        EXPECT_GE (written.samples.getNumSamples(), input.getNumSamples());
+        EXPECT_LE (written.samples.getNumSamples(), input.getNumSamples() + 44100 / 10);
+        EXPECT_GT (written.samples.getMagnitude (0, written.samples.getNumSamples()), 0.05f);
+        EXPECT_GT ((double) readJson (folder ("s.json"))["gainReductionDb"]["peak"], 0.5);
+    }
+
+    folder ("batch").createDirectory();
+    folder ("in.mp3").copyFileTo (folder ("batch").getChildFile ("episode.mp3"));
+    const auto run = render ({ folder.path ("batch"), "-o", folder.path ("batch-out"), "--quiet" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (folder ("batch-out").getChildFile ("episode.wav").existsAsFile());
+
+    EXPECT_EQ (render ({ folder.path ("in.mp3"), folder.path ("out.mp3") }).exitCode, 1) << "no MP3 writer";
+}

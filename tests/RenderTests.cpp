@@ -164,7 +164,7 @@ TEST (Render, BadInputIsRefusedAndWritesNothing)
     const std::vector<Case> cases{
         { { folder.path ("missing.wav"), out }, 1, "no such file" },
         { { folder.path ("sub"), out }, 1, "is a folder" },
-        { { folder.path ("garbage.wav"), out }, 1, "not a readable WAV, AIFF, FLAC or Ogg Vorbis file" },
+        { { folder.path ("garbage.wav"), out }, 1, "not a readable WAV, AIFF, FLAC, Ogg Vorbis or MP3 file" },
         { { in, folder.path ("out.ogg") }, 1, "extension must name the format" },
         { { in, out, "--bits", "32" }, 2, "--bits takes 16, 24 or 32f" },
         { { in, out, "--dither", "rpdf" }, 2, "--dither takes none or tpdf" },
@@ -175,10 +175,15 @@ TEST (Render, BadInputIsRefusedAndWritesNothing)
         { { in, "-o", folder.path ("sub"), "--shard", "0/3" }, 2, "--shard takes K/N" },
         { { "-o", folder.path ("sub") }, 2, "needs at least one input" },
         { { in, "-o", in }, 1, "cannot create the output folder" },
-        { { folder.path ("sub"), "-o", folder.path ("made") }, 1, "no WAV, AIFF, FLAC or Ogg files among the inputs" },
+        { { folder.path ("sub"), "-o", folder.path ("made") }, 1, "no WAV, AIFF, FLAC, Ogg or MP3 files among the inputs" },
         { { folder.path ("cut.wav"), out }, 1, "is truncated" },
         { { folder.path ("three.wav"), out }, 1, "has 3 channels" },
-        { { in, out, "--loudness", "3" }, 2, "unknown option '--loudness'" },
+        { { in, out, "--loud", "3" }, 2, "unknown option '--loud'" },
+        { { in, out, "--loudness=3" }, 2, "--loudness takes no value" },
+        { { in, out, "--threshold", "auto3" }, 2, "auto takes an offset from -30 to +30 dB" },
+        { { in, out, "--threshold", "loud" }, 2, "--threshold needs a number or auto[OFFSET]" },
+        { { in, out, "--events", folder.path ("nowhere/e.csv") }, 1, "does not exist" },
+        { { in, out, "--labels", folder.path ("sub") }, 1, "is a folder" },
         { { in, out, "--thresh", "3" }, 2, "unknown option '--thresh'" },
         { { "-q", in, out }, 2, "unknown option '-q'" },
         { { in, out, "--threshold", "-60" }, 2, "Threshold takes -54 to 0 dB" },
@@ -302,4 +307,23 @@ TEST (Render, AnInterruptedRenderLeavesTheEarlierOutput)
     }
 
     EXPECT_EQ (strayFiles (folder, { "in.wav", "out.wav" }), juce::StringArray());
+}
+
+// The summary's reduction is read on a 1 ms grid by cutting the host blocks
+// again at its edges: the audio must come out the same to the bit.
+TEST (Render, TheSummaryChangesNoSample)
+{
+    Folder folder;
+    writeAudio (folder ("in.wav"), testsignals::speechLike (48000, 3.0));
+
+    for (const auto* block : { "333", "4096" })
+    {
+        SCOPED_TRACE (block);
+        ASSERT_EQ (render ({ folder.path ("in.wav"), folder.path ("quiet.wav"), "--block", block, "--quiet" }).exitCode, 0);
+        const auto run = render ({ folder.path ("in.wav"), folder.path ("summary.wav"), "--block", block });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_TRUE (run.output.contains ("gain reduction")) << run.output;
+        EXPECT_EQ (maxDifference (readAudio (folder ("quiet.wav")).samples, readAudio (folder ("summary.wav")).samples),
+                   0.0f);
+    }
 }

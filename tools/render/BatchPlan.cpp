@@ -5,11 +5,7 @@
 
 juce::StringArray BatchPlan::audioExtensions()
 {
-    juce::StringArray e{ ".wav", ".aif", ".aiff", ".flac", ".ogg" };
-#if JUCE_USE_MP3AUDIOFORMAT
-    e.add (".mp3");
-#endif
-    return e;
+    return { ".wav", ".aif", ".aiff", ".flac", ".ogg", ".mp3" };
 }
 
 namespace

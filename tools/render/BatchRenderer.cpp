@@ -1,5 +1,6 @@
 #include "tools/render/BatchRenderer.h"
 
+#include "tools/render/Mp3Format.h"
 #include "tools/render/OutputFile.h"
 #include "tools/render/PendingFile.h"
 #include "tools/render/ProgressBar.h"
@@ -44,6 +45,7 @@ double BatchRenderer::totalAudioSeconds() const
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
+    formats.registerFormat (createMp3Format(), false);
     double total = 0;
     for (const auto& e : report.entries)
         if (e.job.output.exists() && ! options.overwrite)
@@ -99,7 +101,7 @@ int BatchRenderer::run (const std::function<bool()>& interrupted)
 
     if (report.entries.empty())
     {
-        std::cerr << "zeri-render: no WAV, AIFF, FLAC or Ogg files among the inputs" << std::endl;
+        std::cerr << "zeri-render: no WAV, AIFF, FLAC, Ogg or MP3 files among the inputs" << std::endl;
         return 1;
     }
 
@@ -211,6 +213,10 @@ void BatchRenderer::renderOne (BatchReport::Entry& entry, const std::function<bo
     one.input = job.input;
     one.output = job.output;
     one.jsonFile = one.plotFile = juce::File();
+    if (options.eventsBeside)
+        one.eventsFile = job.output.withFileExtension (".events.csv");
+    if (options.labelsBeside)
+        one.labelsFile = job.output.withFileExtension (".labels.txt");
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
     Renderer renderer (one, false);
@@ -240,5 +246,26 @@ void BatchRenderer::renderOne (BatchReport::Entry& entry, const std::function<bo
     entry.outputFormat = renderer.getSummary().outputFormat;
     entry.dither = renderer.getSummary().dither;
     entry.notes = renderer.getNotes();
+    if (const auto& summary = renderer.getSummary(); summary.hasLoudness)
+    {
+        entry.hasLoudness = true;
+        entry.loudnessIn = summary.loudnessIn;
+        entry.loudnessOut = summary.loudnessOut;
+        entry.truePeakIn = summary.truePeakIn;
+        entry.truePeakOut = summary.truePeakOut;
+        const auto text = [] (double v, const char* unit)
+        { return std::isfinite (v) ? juce::String (v, 1) + " " + unit : juce::String ("silent"); };
+        entry.notes.add ("loudness " + text (summary.loudnessIn, "LUFS") + " -> " + text (summary.loudnessOut, "LUFS")
+                         + ", true peak " + text (summary.truePeakIn, "dBTP") + " -> "
+                         + text (summary.truePeakOut, "dBTP"));
+    }
+    if (const auto& summary = renderer.getSummary(); summary.thresholdAuto)
+    {
+        entry.thresholdAuto = true;
+        entry.thresholdDb = summary.autoThreshold;
+        if (summary.autoFallback.isEmpty())
+            entry.notes.insert (0, "threshold auto: " + juce::String (summary.autoThreshold, 1) + " dB (IN's loudness "
+                                       + juce::String (summary.autoLoudness, 1) + " LUFS)");
+    }
     finish (BatchReport::Status::rendered);
 }

@@ -91,6 +91,18 @@ juce::String BatchReport::toJson() const
             o->setProperty ("renderSeconds", rounded (e.renderSeconds, 4));
             if (! e.notes.isEmpty())
                 o->setProperty ("notes", juce::StringArray (e.notes));
+            if (e.thresholdAuto)
+                o->setProperty ("thresholdDb", rounded (e.thresholdDb, 2));
+            if (e.hasLoudness)
+            {
+                const auto figure = [&rounded] (double v) { return std::isfinite (v) ? rounded (v, 2) : juce::var(); };
+                auto* l = new juce::DynamicObject();
+                l->setProperty ("inputLufs", figure (e.loudnessIn));
+                l->setProperty ("outputLufs", figure (e.loudnessOut));
+                l->setProperty ("inputTruePeakDbtp", figure (e.truePeakIn));
+                l->setProperty ("outputTruePeakDbtp", figure (e.truePeakOut));
+                o->setProperty ("loudness", juce::var (l));
+            }
         }
         files.add (juce::var (o));
     }

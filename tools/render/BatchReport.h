@@ -24,6 +24,10 @@ struct BatchReport
         double audioSeconds = 0, renderSeconds = 0;
         juce::String outputFormat, dither;
         juce::StringArray notes; // what the render left out or changed (metadata, bit depth)
+        bool thresholdAuto = false;
+        double thresholdDb = 0; // the threshold --threshold auto chose
+        bool hasLoudness = false; // --loudness: IN and OUT, minus infinity for silence
+        double loudnessIn = 0, loudnessOut = 0, truePeakIn = 0, truePeakOut = 0;
     };
 
     std::vector<Entry> entries;

@@ -34,7 +34,8 @@ int run (const juce::StringArray& args)
     if (options.isBatch())
         return BatchRenderer (options).run ([] { return interrupted != 0; });
 
-    Renderer renderer (options, ! options.quiet || options.jsonFile != juce::File() || options.plotFile != juce::File());
+    Renderer renderer (options, ! options.quiet || options.jsonFile != juce::File() || options.plotFile != juce::File()
+                                  || options.wantsEvents());
 
     if (const auto result = renderer.open(); result.failed())
     {
@@ -42,9 +43,14 @@ int run (const juce::StringArray& args)
         return 1;
     }
 
-    if (! options.quiet)
-        for (const auto& note : renderer.getNotes())
-            std::cerr << "zeri-render: " << note << std::endl;
+    int notesTold = 0;
+    const auto tellNotes = [&]
+    {
+        for (; notesTold < renderer.getNotes().size(); ++notesTold)
+            if (! options.quiet)
+                std::cerr << "zeri-render: " << renderer.getNotes()[notesTold] << std::endl;
+    };
+    tellNotes();
 
     // Short files finish before a bar could tell anything.
     std::optional<ProgressBar> bar;
@@ -66,6 +72,7 @@ int run (const juce::StringArray& args)
         return interrupted != 0 ? 130 : 1;
     }
 
+    tellNotes(); // what the render itself found (--threshold auto)
     if (! options.quiet)
         std::cout << renderer.getSummary().toText();
 

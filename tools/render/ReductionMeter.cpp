@@ -1,38 +1,32 @@
 #include "tools/render/ReductionMeter.h"
 
-ReductionMeter::ReductionMeter (ZeriZaRirodAudioProcessor& p, int numChannels, int chunk)
-    : processor (p), pending (numChannels, chunk)
+ReductionMeter::ReductionMeter (int cellSamples, ReductionPlot& p, CellListener l)
+    : cell (juce::jmax (1, cellSamples)), plot (p), listener (std::move (l))
 {
 }
 
-void ReductionMeter::add (const juce::AudioBuffer<float>& audio, int numSamples, ReductionPlot& plot)
+void ReductionMeter::add (juce::int64 start, int n, float db)
 {
-    for (int done = 0; done < numSamples;)
-    {
-        const int n = juce::jmin (numSamples - done, pending.getNumSamples() - filled);
-        for (int ch = 0; ch < pending.getNumChannels(); ++ch)
-            pending.copyFrom (ch, filled, audio, ch, done, n);
-
-        filled += n;
-        done += n;
-        if (filled == pending.getNumSamples())
-            flush (plot);
-    }
+    jassert (start == cellStart + filled && filled + n <= cell);
+    juce::ignoreUnused (start);
+    cellDb = juce::jmax (cellDb, db);
+    filled += n;
+    if (filled == cell)
+        flush();
 }
 
-void ReductionMeter::flush (ReductionPlot& plot)
+void ReductionMeter::flush()
 {
     if (filled == 0)
         return;
 
-    juce::AudioBuffer<float> chunk (pending.getArrayOfWritePointers(), pending.getNumChannels(), filled);
-    juce::MidiBuffer midi;
-    processor.processBlock (chunk, midi);
-
-    const float db = processor.gainReductionDb.load();
-    peak = juce::jmax (peak, db);
-    weightedSum += (double) db * filled;
-    plot.addReduction (db, position, filled);
+    peak = juce::jmax (peak, cellDb);
+    weightedSum += (double) cellDb * filled;
+    plot.addReduction (cellDb, cellStart, filled);
+    if (listener != nullptr)
+        listener (cellStart, filled, cellDb);
     position += filled;
+    cellStart += filled;
     filled = 0;
+    cellDb = 0.0f;
 }

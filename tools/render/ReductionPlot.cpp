@@ -56,14 +56,22 @@ int ReductionPlot::columnOf (juce::int64 sample) const
 void ReductionPlot::add (std::vector<Column>& target, const juce::AudioBuffer<float>& audio, int numSamples,
                          juce::int64 startSample)
 {
+    // Column by column, each over the samples it covers (s with s * columns / total == c).
+    const auto firstOf = [this] (juce::int64 c) { return (c * totalSamples + columns - 1) / columns; };
+    const auto end = startSample + numSamples;
+
     for (int ch = 0; ch < audio.getNumChannels(); ++ch)
     {
         const auto* x = audio.getReadPointer (ch);
-        for (int i = 0; i < numSamples; ++i)
+        for (auto from = startSample; from < end;)
         {
-            auto& c = target[(size_t) columnOf (startSample + i)];
-            c.min = juce::jmin (c.min, x[i]);
-            c.max = juce::jmax (c.max, x[i]);
+            const int c = columnOf (from);
+            const auto to = c == columns - 1 ? end : juce::jmin (end, firstOf (c + 1));
+            const auto range = juce::FloatVectorOperations::findMinAndMax (x + (from - startSample), (int) (to - from));
+            auto& column = target[(size_t) c];
+            column.min = juce::jmin (column.min, range.getStart());
+            column.max = juce::jmax (column.max, range.getEnd());
+            from = juce::jmax (to, from + 1);
         }
     }
 }

@@ -4,19 +4,20 @@
 #include "tools/render/ReductionMeter.h"
 #include "tools/render/ReductionPlot.h"
 
+#include "plugin/DeEsser.h"
+
 /** What a render measures for its summary and plot, beside the audio. */
 struct RenderMeters
 {
-    RenderMeters (double rate, int numChannels, DeEsser::Bands bands, juce::int64 length,
-                  ZeriZaRirodAudioProcessor& meterInstance)
-        : before (rate, numChannels, bands.low, bands.high),
-          after (rate, numChannels, bands.low, bands.high),
+    RenderMeters (double rate, int numChannels, DeEsser::Bands edges, juce::int64 length,
+                  ReductionMeter::CellListener cells = nullptr)
+        : bands (rate, numChannels, edges.low, edges.high),
           plot (length, rate),
-          reduction (meterInstance, numChannels, juce::jmax (1, juce::roundToInt (rate / 1000.0)))
+          reduction (juce::jmax (1, juce::roundToInt (rate / 1000.0)), plot, std::move (cells))
     {
     }
 
-    BandEnergyMeter before, after;
+    BandEnergyMeter bands;
     ReductionPlot plot;
     ReductionMeter reduction;
 };

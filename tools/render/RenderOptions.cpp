@@ -132,11 +132,11 @@ juce::String RenderOptions::parse (const juce::StringArray& args)
             hasValue = true;
         }
 
-        if (name == "quiet" || name == "overwrite")
+        if (name == "quiet" || name == "overwrite" || name == "loudness")
         {
             if (hasValue)
                 return "--" + name + " takes no value";
-            (name == "quiet" ? quiet : overwrite) = true;
+            (name == "quiet" ? quiet : name == "loudness" ? loudness : overwrite) = true;
             batchOnly |= name == "overwrite";
             continue;
         }
@@ -159,11 +159,28 @@ juce::String RenderOptions::parse (const juce::StringArray& args)
             if (! takeValue())
                 return "--" + name + " needs a value (" + rangeText (*found) + ")";
 
+            if (*found == Param::threshold && value.startsWith ("auto"))
+            {
+                const auto offset = value.substring (4);
+                double o = 0;
+                if (offset.isNotEmpty()
+                    && (! (offset.startsWith ("+") || offset.startsWith ("-")) || ! parseNumber (offset, o) || o < -30 || o > 30))
+                    return "--threshold " + value + ": auto takes an offset from -30 to +30 dB, e.g. auto-3 or auto+2";
+                thresholdAuto = true;
+                thresholdOffset = o;
+                values.erase (Param::threshold);
+                continue;
+            }
+
             float v = 0;
             if (auto error = checkParameterValue (*found, value, v); error.isNotEmpty())
-                return error;
+                return *found == Param::threshold && error.contains ("needs a number")
+                           ? "--threshold needs a number or auto[OFFSET], not '" + value + "'"
+                           : error;
 
             values[*found] = v;
+            if (*found == Param::threshold)
+                thresholdAuto = false; // the last one given counts
         }
         else if (name == "preset-file" || name == "plot" || name == "json")
         {
@@ -175,6 +192,34 @@ juce::String RenderOptions::parse (const juce::StringArray& args)
                 return "--" + name + " is given twice";
 
             file = fileFromArgument (value);
+        }
+        else if (name == "events" || name == "labels")
+        {
+            // With -o no name is given: the next argument is taken only when it is not an option.
+            if (! hasValue && i + 1 < args.size() && ! args[i + 1].startsWith ("-"))
+            {
+                value = args[++i];
+                hasValue = true;
+            }
+            auto& file = name == "events" ? eventsFile : labelsFile;
+            auto& beside = name == "events" ? eventsBeside : labelsBeside;
+            if (file != juce::File() || beside)
+                return "--" + name + " is given twice";
+            if (hasValue && value.isEmpty())
+                return "--" + name + " needs a file name";
+            if (hasValue)
+                file = fileFromArgument (value);
+            else
+                beside = true;
+        }
+        else if (name == "events-above" || name == "events-join")
+        {
+            double v = 0;
+            const bool isAbove = name == "events-above";
+            if (! takeValue() || ! parseNumber (value, v) || v < 0 || v > (isAbove ? 36.0 : 10000.0))
+                return isAbove ? juce::String ("--events-above takes dB from 0 to 36")
+                               : juce::String ("--events-join takes milliseconds from 0 to 10000");
+            (isAbove ? eventAboveDb : eventJoinMs) = v;
         }
         else if (name == "block")
         {
@@ -242,6 +287,10 @@ juce::String RenderOptions::parse (const juce::StringArray& args)
     {
         if (plotFile != juce::File())
             return "--plot draws one file; it cannot be used with -o";
+        if (eventsFile != juce::File())
+            return "--events takes no file name with -o: each file's events go beside its output (NAME.events.csv)";
+        if (labelsFile != juce::File())
+            return "--labels takes no file name with -o: each file's labels go beside its output (NAME.labels.txt)";
         if (positional.isEmpty())
             return "needs at least one input file or folder before -o (see --help)";
         for (const auto& p : positional)
@@ -251,6 +300,9 @@ juce::String RenderOptions::parse (const juce::StringArray& args)
 
     if (batchOnly)
         return "--overwrite, --format, --jobs and --shard are for many files: give an output folder with -o";
+
+    if (eventsBeside || labelsBeside)
+        return juce::String (eventsBeside ? "--events" : "--labels") + " needs a file name (only with -o is it given without one)";
 
     if (positional.size() != 2)
         return positional.size() < 2 ? "needs an input and an output file (see --help)"
@@ -266,11 +318,13 @@ juce::String RenderOptions::usage()
     juce::String text;
     text << "usage: zeri-render IN OUT [--<parameter> VALUE]... [--preset-file FILE] [--block N]\n"
          << "                   [--bits 16|24|32f] [--dither none|tpdf] [--plot PNG] [--json FILE] [--quiet]\n"
+         << "                   [--events CSV] [--labels TXT] [--events-above DB] [--events-join MS]\n"
+         << "                   [--threshold auto[OFFSET]] [--loudness]\n"
          << "       zeri-render IN... -o DIR [--jobs N] [--shard K/N] [--overwrite] [--format wav|aiff|flac]\n"
-         << "                   [--<parameter> VALUE]... [other options as above but --plot]\n\n"
-         << "De-esses IN (WAV, AIFF, FLAC or Ogg Vorbis, mono or stereo) into OUT, whose extension names its\n"
+         << "                   [--events] [--labels] [--<parameter> VALUE]... [other options as above but --plot]\n\n"
+         << "De-esses IN (WAV, AIFF, FLAC, Ogg Vorbis or MP3, mono or stereo) into OUT, whose extension names its\n"
          << "format (.wav, .aif/.aiff, .flac); sample rate and bit depth follow IN.\n"
-         << "With -o, renders every IN (a folder is walked for WAV, AIFF, FLAC and Ogg files)\n"
+         << "With -o, renders every IN (a folder is walked for WAV, AIFF, FLAC, Ogg and MP3 files)\n"
          << "into DIR under the same relative names, on all cores.\n\n"
          << "Parameters, in their own units (default in brackets):\n";
 
@@ -288,12 +342,26 @@ juce::String RenderOptions::usage()
          << "  --bits 16|24|32f    output depth [follow IN]\n"
          << "  --dither none|tpdf  dither integer outputs [tpdf]; float outputs are never dithered\n"
          << "  --json FILE         write the summary as JSON (with -o: one for the whole run)\n"
+         << "  --threshold auto[OFFSET]\n"
+         << "                      measure IN's integrated loudness first (EBU R128, a pass over the audio)\n"
+         << "                      and set Threshold to it + 5.85 dB + OFFSET (-30 to +30 dB, e.g. auto-3), so\n"
+         << "                      a voice is treated alike at any recording level; silence or a file with no\n"
+         << "                      sibilance gets the default threshold, with a note; with -o, per file\n"
+         << "  --loudness          also measure integrated loudness (LUFS) and true peak (dBTP) of IN and OUT\n"
+         << "                      (libebur128); costs several times the render itself (about 3 s of one\n"
+         << "                      core per 10 minutes of stereo 48 kHz audio)\n"
+         << "  --events CSV        write one row per de-essing event: start and end in seconds, peak and\n"
+         << "                      mean reduction in dB\n"
+         << "  --labels TXT        the same events as an Audacity label track (start, end, text; tab-separated)\n"
+         << "  --events-above DB   an event is where the reduction exceeds DB [1]\n"
+         << "  --events-join MS    events closer than MS milliseconds are joined into one [50]\n"
          << "  --quiet             no progress bar and no summary\n\n"
          << "With -o:\n"
          << "  --jobs N            files rendered at once [one per core]\n"
          << "  --shard K/N         render only the K-th of N slices of the sorted inputs\n"
          << "  --overwrite         render again over existing outputs instead of skipping them\n"
+         << "  --events, --labels  without a file name: NAME.events.csv and NAME.labels.txt beside each output\n"
          << "  --format F          write every output as wav, aiff or flac [each input's own;\n"
-         << "                      wav for Ogg]\n";
+         << "                      wav for Ogg and MP3]\n";
     return text;
 }

@@ -9,7 +9,18 @@ struct RenderOptions
 {
     juce::File input, output;
     juce::File presetFile, plotFile, jsonFile; // empty when not given
+
+    // The de-essing events: a CSV file and an Audacity label track. With -o
+    // they are asked for without a name and go beside each output.
+    juce::File eventsFile, labelsFile;
+    bool eventsBeside = false, labelsBeside = false;
+    double eventAboveDb = 1.0, eventJoinMs = 50.0;
     std::map<Param, float> values; // explicit --<id> options, real units
+    // --threshold auto[OFFSET]: Threshold follows the input's loudness.
+    bool thresholdAuto = false;
+    double thresholdOffset = 0;
+    bool loudness = false; // --loudness: LUFS and true peak of IN and OUT
+
     int blockSize = 512;
     bool quiet = false;
     bool helpRequested = false;
@@ -27,6 +38,10 @@ struct RenderOptions
     bool overwrite = false;
 
     bool isBatch() const { return outputDir != juce::File(); }
+    bool wantsEvents() const
+    {
+        return eventsFile != juce::File() || labelsFile != juce::File() || eventsBeside || labelsBeside;
+    }
 
     /** Reads the arguments after the program name. Relative paths are taken
         from the current folder. On failure returns a one-line message and

@@ -67,6 +67,39 @@ juce::String RenderSummary::toText() const
       << row ("  below the band") << below << ": " << db (belowBeforeDb) << " before, " << db (belowAfterDb) << " after"
       << change (belowBeforeDb, belowAfterDb) << "\n";
 
+    if (thresholdAuto)
+    {
+        t << row ("  threshold");
+        if (autoFallback.isEmpty())
+            t << "auto" << (autoOffset != 0 ? (autoOffset > 0 ? "+" : "") + formatNumber (autoOffset) : juce::String())
+              << ": " << juce::String (autoThreshold, 1) << " dB, from IN's loudness " << juce::String (autoLoudness, 1)
+              << " LUFS\n";
+        else
+            t << "auto: " << autoFallback << "; used the default " << formatNumber (autoThreshold) << " dB\n";
+    }
+
+    if (hasLoudness)
+    {
+        const auto lufs = [] (double v) { return std::isfinite (v) ? juce::String (v, 1) + " LUFS" : juce::String ("silent"); };
+        const auto dbtp = [] (double v) { return std::isfinite (v) ? juce::String (v, 1) + " dBTP" : juce::String ("silent"); };
+        const auto lu = [] (double a, double b, const char* unit)
+        {
+            if (! std::isfinite (a) || ! std::isfinite (b))
+                return juce::String();
+            const auto d = b - a;
+            return " (" + juce::String (d >= 0 ? "+" : "") + juce::String (d, 1) + " " + unit + ")";
+        };
+        t << row ("  loudness") << lufs (loudnessIn) << " before, " << lufs (loudnessOut) << " after"
+          << lu (loudnessIn, loudnessOut, "LU") << "\n"
+          << row ("  true peak") << dbtp (truePeakIn) << " before, " << dbtp (truePeakOut) << " after"
+          << lu (truePeakIn, truePeakOut, "dB") << "\n";
+    }
+
+    if (events >= 0)
+        t << row ("  events") << events << (events == 1 ? " stretch" : " stretches") << " with more than "
+          << formatNumber (eventAboveDb) << " dB of reduction (gaps under " << formatNumber (eventJoinMs)
+          << " ms joined)\n";
+
     if (clippedSamples > 0)
         t << row ("  clipped") << clippedSamples << " samples went past full scale\n";
 
@@ -100,6 +133,17 @@ juce::String RenderSummary::toJson() const
                                  { "beforeDb", jsonNumber (belowBeforeDb, 3) },
                                  { "afterDb", jsonNumber (belowAfterDb, 3) } }) },
         { "clippedSamples", clippedSamples },
+        { "events", events >= 0 ? juce::var (events) : juce::var() },
+        { "thresholdAuto", thresholdAuto ? object ({ { "thresholdDb", jsonNumber (autoThreshold, 2) },
+                                                     { "offsetDb", jsonNumber (autoOffset, 2) },
+                                                     { "inputLoudnessLufs", autoFallback.isEmpty() ? jsonNumber (autoLoudness, 2) : juce::var() },
+                                                     { "fallback", autoFallback.isEmpty() ? juce::var() : juce::var (autoFallback) } })
+                                         : juce::var() },
+        { "loudness", hasLoudness ? object ({ { "inputLufs", jsonNumber (loudnessIn, 2) },
+                                              { "outputLufs", jsonNumber (loudnessOut, 2) },
+                                              { "inputTruePeakDbtp", jsonNumber (truePeakIn, 2) },
+                                              { "outputTruePeakDbtp", jsonNumber (truePeakOut, 2) } })
+                                  : juce::var() },
         { "speedTimesRealTime", jsonNumber (speed, 1) },
     });
 

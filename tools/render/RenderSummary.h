@@ -18,7 +18,19 @@ struct RenderSummary
     float bandLowHz = 0, bandHighHz = 0;
     double bandBeforeDb = 0, bandAfterDb = 0; // minus infinity for silence
     double belowBeforeDb = 0, belowAfterDb = 0;
+    // --threshold auto: the input's loudness and the threshold chosen; a
+    // reason when the default was kept instead.
+    bool thresholdAuto = false;
+    double autoLoudness = 0, autoOffset = 0, autoThreshold = 0;
+    juce::String autoFallback;
+
+    // --loudness: minus infinity for silence.
+    bool hasLoudness = false;
+    double loudnessIn = 0, loudnessOut = 0, truePeakIn = 0, truePeakOut = 0;
+
     juce::int64 clippedSamples = 0;
+    int events = -1; // de-essing events, when they were mapped
+    double eventAboveDb = 0, eventJoinMs = 0;
     double speed = 0; // seconds of audio per second of rendering
 
     juce::String toText() const;

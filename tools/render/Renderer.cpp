@@ -3,8 +3,11 @@
 #include "plugin/PluginProcessor.h"
 #include "plugin/StateXml.h"
 #include "tools/render/BandEnergyMeter.h"
+#include "tools/render/EventMap.h"
 #include "tools/render/FlacTags.h"
 #include "tools/render/FloatWavHeader.h"
+#include "tools/render/LoudnessMeter.h"
+#include "tools/render/Mp3Format.h"
 #include "tools/render/OutputFile.h"
 #include "tools/render/PcmWavReader.h"
 #include "tools/render/PendingFile.h"
@@ -46,9 +49,7 @@ Renderer::Renderer (const RenderOptions& o, bool m) : options (o), measure (m)
     formats.registerFormat (new juce::AiffAudioFormat(), false);
     formats.registerFormat (new juce::FlacAudioFormat(), false);
     formats.registerFormat (new juce::OggVorbisAudioFormat(), false);
-#if JUCE_USE_MP3AUDIOFORMAT
-    formats.registerFormat (new juce::MP3AudioFormat(), false);
-#endif
+    formats.registerFormat (createMp3Format(), false);
 }
 
 Renderer::~Renderer() = default;
@@ -70,7 +71,7 @@ juce::Result Renderer::open()
 
     reader.reset (formats.createReaderFor (in));
     if (reader == nullptr || reader->sampleRate <= 0 || reader->numChannels == 0)
-        return juce::Result::fail (quoted (in) + " is not a readable WAV, AIFF, FLAC or Ogg Vorbis file (unsupported or corrupt)");
+        return juce::Result::fail (quoted (in) + " is not a readable WAV, AIFF, FLAC, Ogg Vorbis or MP3 file (unsupported or corrupt)");
     if (reader->numChannels > 2)
         return juce::Result::fail (quoted (in) + " has " + juce::String (reader->numChannels)
                                    + " channels; only mono and stereo files can be rendered");
@@ -160,7 +161,9 @@ juce::Result Renderer::checkOutputs() const
 {
     const std::vector<std::pair<juce::File, juce::String>> outputs{ { options.output, "output" },
                                                                     { options.plotFile, "plot" },
-                                                                    { options.jsonFile, "JSON summary" } };
+                                                                    { options.jsonFile, "JSON summary" },
+                                                                    { options.eventsFile, "events file" },
+                                                                    { options.labelsFile, "labels file" } };
 
     for (size_t i = 0; i < outputs.size(); ++i)
     {
@@ -226,23 +229,37 @@ juce::Result Renderer::render (const std::function<bool (double)>& progress)
         delete p;
     };
     std::unique_ptr<ZeriZaRirodAudioProcessor, decltype (release)> processor (createProcessor().release(), release);
-    std::unique_ptr<ZeriZaRirodAudioProcessor, decltype (release)> meterProcessor (
-        measure ? createProcessor().release() : nullptr, release);
+
+    if (options.thresholdAuto)
+        if (auto result = chooseThreshold (*processor, progress); result.failed())
+            return result;
 
     for (auto p : params::all())
         summary.settings.emplace_back (p, processor->parameters.getRawParameterValue (params::id (p))->load());
 
     const auto value = [&] (Param p) { return processor->parameters.getRawParameterValue (params::id (p))->load(); };
 
+    std::unique_ptr<EventMap> events;
+    if (options.eventsFile != juce::File() || options.labelsFile != juce::File())
+        events = std::make_unique<EventMap> (rate, options.eventAboveDb, options.eventJoinMs / 1000.0);
+
     std::unique_ptr<RenderMeters> meters;
-    if (measure)
+    if (measure || events != nullptr)
     {
+        ReductionMeter::CellListener cells;
+        if (events != nullptr)
+            cells = [&events] (juce::int64 start, int n, float db) { events->addCell (start, n, db); };
         meters = std::make_unique<RenderMeters> (rate, numChannels,
                                            DeEsser::bandEdges (value (Param::frequency), 0.01f * value (Param::focus)),
-                                           length, *meterProcessor);
-        summary.bandLowHz = meters->before.lowHz();
-        summary.bandHighHz = meters->before.highHz();
+                                           length, std::move (cells));
+        summary.bandLowHz = meters->bands.lowHz();
+        summary.bandHighHz = meters->bands.highHz();
     }
+
+    // Measured where it is shown: the summary or the JSON, or a batch's line per file.
+    if (options.loudness && (measure || options.isBatch()))
+        for (auto& l : loudness)
+            l = std::make_unique<LoudnessMeter> (rate, numChannels, true);
 
     PendingFile audioFile (options.output);
     auto stream = std::make_unique<juce::FileOutputStream> (audioFile.file(), 1 << 16);
@@ -269,15 +286,27 @@ juce::Result Renderer::render (const std::function<bool (double)>& progress)
 
     std::vector<std::unique_ptr<PendingFile>> extras;
 
+    if (loudness[0] != nullptr)
+    {
+        for (auto& l : loudness)
+            l->finish();
+        summary.hasLoudness = true;
+        summary.loudnessIn = loudness[0]->integratedLufs();
+        summary.loudnessOut = loudness[1]->integratedLufs();
+        summary.truePeakIn = loudness[0]->truePeakDbtp();
+        summary.truePeakOut = loudness[1]->truePeakDbtp();
+    }
+
     if (meters != nullptr)
     {
-        meters->reduction.flush (meters->plot);
+        meters->reduction.flush();
         summary.peakReductionDb = meters->reduction.peakDb();
         summary.meanReductionDb = meters->reduction.meanDb();
-        summary.bandBeforeDb = meters->before.bandDb();
-        summary.bandAfterDb = meters->after.bandDb();
-        summary.belowBeforeDb = meters->before.belowDb();
-        summary.belowAfterDb = meters->after.belowDb();
+        using Side = BandEnergyMeter::Side;
+        summary.bandBeforeDb = meters->bands.bandDb (Side::input);
+        summary.bandAfterDb = meters->bands.bandDb (Side::output);
+        summary.belowBeforeDb = meters->bands.belowDb (Side::input);
+        summary.belowAfterDb = meters->bands.belowDb (Side::output);
     }
 
     if (options.plotFile != juce::File() && meters != nullptr)
@@ -292,6 +321,23 @@ juce::Result Renderer::render (const std::function<bool (double)>& progress)
         if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, out)
             || (out.flush(), out.getStatus().failed()))
             return juce::Result::fail ("cannot write the plot " + quoted (options.plotFile));
+    }
+
+    if (events != nullptr)
+    {
+        events->finish();
+        summary.events = (int) events->events().size();
+        summary.eventAboveDb = options.eventAboveDb;
+        summary.eventJoinMs = options.eventJoinMs;
+        for (const auto& [file, text] : { std::pair (options.eventsFile, events->toCsv()),
+                                          std::pair (options.labelsFile, events->toLabels()) })
+        {
+            if (file == juce::File())
+                continue;
+            extras.push_back (std::make_unique<PendingFile> (file));
+            if (! extras.back()->writeText (text))
+                return juce::Result::fail ("cannot write " + quoted (file));
+        }
     }
 
     if (options.jsonFile != juce::File())
@@ -319,6 +365,9 @@ juce::Result Renderer::process (ZeriZaRirodAudioProcessor& processor, juce::Audi
     const int chunk = chunkFrames (options.blockSize);
 
     juce::AudioBuffer<float> buffer (numChannels, chunk);
+    juce::AudioBuffer<float> inputCopy (numChannels, meters != nullptr ? chunk : 0);
+    auto* loudIn = loudness[0].get();
+    auto* loudOut = loudness[1].get();
     juce::HeapBlock<int> integers ((size_t) (numChannels * chunk));
     const int* channels[2] = { integers.get(), integers.get() + chunk };
     Quantiser quantiser (outputFloat ? 24 : outputBits, options.dither, numChannels);
@@ -335,23 +384,40 @@ juce::Result Renderer::process (ZeriZaRirodAudioProcessor& processor, juce::Audi
 
         if (meters != nullptr)
         {
-            meters->before.add (buffer, n);
+            // The band meters compare the input with the output over the same samples.
+            for (int ch = 0; ch < numChannels; ++ch)
+                inputCopy.copyFrom (ch, 0, buffer, ch, 0, n);
             if (drawsPlot)
                 meters->plot.addInput (buffer, n, pos);
-            meters->reduction.add (buffer, n, meters->plot);
         }
+        if (loudIn != nullptr)
+            loudIn->add (buffer, n);
 
-        for (int done = 0; done < n; done += options.blockSize)
+        for (int done = 0; done < n;)
         {
-            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), numChannels, done,
-                                            juce::jmin (options.blockSize, n - done));
+            int count = juce::jmin (options.blockSize - (int) ((pos + done) % options.blockSize), n - done);
+            if (meters != nullptr)
+            {
+                // Host blocks are cut again at the meter's cells: the output stays the same to the bit.
+                const int cell = meters->reduction.cellSamples();
+                count = juce::jmin (count, cell - (int) ((pos + done) % cell));
+            }
+            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), numChannels, done, count);
             processor.processBlock (block, midi);
+            if (meters != nullptr)
+                meters->reduction.add (pos + done, count, processor.gainReductionDb.load (std::memory_order_relaxed));
+            done += count;
         }
 
         juce::AudioBuffer<float> processed (buffer.getArrayOfWritePointers(), numChannels, n);
         if (meters != nullptr)
         {
-            meters->after.add (processed, n);
+            meters->bands.add (inputCopy, processed, n);
+        }
+        if (loudOut != nullptr)
+            loudOut->add (processed, n);
+        if (meters != nullptr)
+        {
             if (drawsPlot)
                 meters->plot.addOutput (processed, n, pos);
         }
@@ -394,5 +460,69 @@ juce::Result Renderer::finishFile (const juce::File& written)
         check == nullptr || check->lengthInSamples != reader->lengthInSamples)
         return failed;
 
+    return juce::Result::ok();
+}
+
+juce::Result Renderer::chooseThreshold (ZeriZaRirodAudioProcessor& processor, const std::function<bool (double)>& progress)
+{
+    const int numChannels = (int) reader->numChannels;
+    const auto length = reader->lengthInSamples;
+    const double rate = reader->sampleRate;
+    const int chunk = chunkFrames (options.blockSize);
+
+    // The same band edges as the render's meters.
+    const auto value = [&] (Param p) { return processor.parameters.getRawParameterValue (params::id (p))->load(); };
+    const auto edges = DeEsser::bandEdges (value (Param::frequency), 0.01f * value (Param::focus));
+
+    LoudnessMeter level (rate, numChannels, false, true);
+    BandEnergyMeter band (rate, numChannels, edges.low, edges.high);
+    juce::AudioBuffer<float> buffer (numChannels, chunk);
+    const auto pcm = PcmWavReader::open (options.input, *reader);
+
+    for (juce::int64 pos = 0; pos < length; pos += chunk)
+    {
+        const int n = (int) std::min<juce::int64> (chunk, length - pos);
+        if (! (pcm != nullptr ? pcm->read (buffer, n) : reader->read (&buffer, 0, n, pos, true, true)))
+            return juce::Result::fail ("cannot read " + quoted (options.input) + " past "
+                                       + juce::String ((double) pos / rate, 2) + " s: the file is damaged");
+        level.add (buffer, n);
+        band.add (buffer, buffer, n);
+        if (progress != nullptr && ! progress (0.0))
+            return juce::Result::fail ("interrupted; nothing was written");
+    }
+
+    summary.thresholdAuto = true;
+    summary.autoOffset = options.thresholdOffset;
+    summary.autoLoudness = level.integratedLufs();
+    const auto bandLevel = band.bandDb (BandEnergyMeter::Side::input);
+
+    // The band meter reads mean power per channel, the loudness the channels' sum (dual mono for one).
+    if (! std::isfinite (summary.autoLoudness))
+        summary.autoFallback = "IN is silent (or quieter than -70 LUFS throughout)";
+    else if (! std::isfinite (bandLevel) || bandLevel < summary.autoLoudness - noSibilanceBelowLoudness)
+        summary.autoFallback = "IN has no sibilance (its sibilance band is more than "
+                               + formatNumber (noSibilanceBelowLoudness) + " dB below its loudness)";
+
+    const auto& spec = params::info (Param::threshold);
+    if (summary.autoFallback.isNotEmpty())
+    {
+        summary.autoThreshold = value (Param::threshold); // the default, or the preset's
+        notes.add ("note: --threshold auto: " + summary.autoFallback + "; rendering with the default threshold "
+                   + formatNumber (summary.autoThreshold) + " dB");
+    }
+    else
+    {
+        const auto t = summary.autoLoudness + autoThresholdAboveLoudness + options.thresholdOffset;
+        summary.autoThreshold = juce::jlimit ((double) spec.min, (double) spec.max, t);
+        if (summary.autoThreshold != t)
+            notes.add ("note: --threshold auto: " + juce::String (t, 1) + " dB is outside Threshold's range; using "
+                       + formatNumber (summary.autoThreshold) + " dB");
+    }
+
+    // Set as a host would before playing: prepareToPlay starts the signal path afresh at it.
+    auto* threshold = processor.parameters.getParameter (params::id (Param::threshold));
+    threshold->setValueNotifyingHost (threshold->convertTo0to1 ((float) summary.autoThreshold));
+    summary.autoThreshold = value (Param::threshold); // as the parameter holds it
+    processor.prepareToPlay (reader->sampleRate, options.blockSize);
     return juce::Result::ok();
 }

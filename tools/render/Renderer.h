@@ -42,9 +42,22 @@ private:
     juce::Result chooseDepth();
     juce::Result finishFile (const juce::File& written);
 
+    /** --threshold auto: the first pass over IN, which sets the threshold
+        (or leaves the default, with a note). */
+    juce::Result chooseThreshold (ZeriZaRirodAudioProcessor&, const std::function<bool (double)>& progress);
+
     /** The whole audio pass; `meters` is null when nothing is measured. */
     juce::Result process (ZeriZaRirodAudioProcessor&, juce::AudioFormatWriter&, RenderMeters*,
                           const std::function<bool (double)>& progress);
+
+public:
+    /** Where --threshold auto puts Threshold for the demo's voice at its
+        level: integrated loudness (dual mono for mono files) plus this. */
+    static constexpr double autoThresholdAboveLoudness = 5.85;
+    /** A sibilance band this far below the loudness counts as none. */
+    static constexpr double noSibilanceBelowLoudness = 40.0;
+
+private:
 
     RenderOptions options;
     bool measure;
@@ -56,5 +69,6 @@ private:
     juce::StringPairArray metadata;
     juce::ValueTree presetState;
     RenderSummary summary;
+    std::unique_ptr<class LoudnessMeter> loudness[2]; // IN and OUT, with --loudness
     juce::StringArray notes;
 };
