@@ -1,10 +1,15 @@
 // The Standalone app as a user starts it: on an X server with no sound card,
-// its window shows the editor at the display's size and closing the window
-// quits the app cleanly, its state (window size included) kept.
+// its window shows the editor at the display's size, a preset saved under a
+// typed name can be picked again, and closing the window quits the app
+// cleanly, its state kept. Input comes from the X server (XTest), from outside
+// the app's process, as a user's does.
 
 #include "TemporaryHome.h"
+#include "XInput.h"
 #include "XServerAtoms.h"
+#include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
+#include "presets/PresetManager.h"
 
 #include <gtest/gtest.h>
 
@@ -15,26 +20,38 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <optional>
 
 namespace
 {
+/** Another client's windows come and go while this one looks at them (a
+    menu closes between listing the tree and reading a name): such errors are
+    expected, and Xlib's default handler would end the test process. */
+int ignoreXError (Display*, XErrorEvent*) { return 0; }
+
 struct X
 {
     X() : display (XOpenDisplay (nullptr))
     {
         if (display == nullptr)
             throw std::runtime_error ("no X display");
+        XSetErrorHandler (ignoreXError);
     }
     ~X() { XCloseDisplay (display); }
 
-    /** The top-level window with this name, or 0. */
-    Window find (const char* name) const
+    /** The top-level window with this name, or 0. A window manager puts each
+        client window into a frame of its own, so the whole tree is searched. */
+    Window find (const char* name) const { return find (name, DefaultRootWindow (display)); }
+
+    Window find (const char* name, Window under) const
     {
-        Window root = DefaultRootWindow (display), parent = 0, *children = nullptr;
+        Window root = 0, parent = 0, *children = nullptr;
         unsigned int count = 0;
         Window found = 0;
 
-        if (XQueryTree (display, root, &root, &parent, &children, &count) != 0)
+        if (XQueryTree (display, under, &root, &parent, &children, &count) != 0)
         {
             for (unsigned int i = 0; i < count && found == 0; ++i)
             {
@@ -46,11 +63,38 @@ struct X
                         found = children[i];
                     XFree (text.value);
                 }
+                if (found == 0)
+                    found = find (name, children[i]);
             }
-            XFree (children);
+            if (children != nullptr)
+                XFree (children);
         }
 
         return found;
+    }
+
+    /** The window's top-left corner on the screen, if it is on screen. */
+    std::optional<juce::Point<int>> viewableAt (Window w) const
+    {
+        XWindowAttributes a{};
+        if (XGetWindowAttributes (display, w, &a) == 0 || a.map_state != IsViewable)
+            return {};
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates (display, w, DefaultRootWindow (display), 0, 0, &x, &y, &child);
+        return juce::Point<int> (x, y);
+    }
+
+    /** The window with that name once it is on screen, or 0 after `ms`. */
+    Window waitForShown (const char* name, int ms = 5000) const
+    {
+        for (int waited = 0; waited < ms; waited += 20)
+        {
+            if (const auto w = find (name); w != 0 && viewableAt (w).has_value())
+                return w;
+            juce::Thread::sleep (20);
+        }
+        return 0;
     }
 
     /** What a window manager sends when the user clicks a window's close box. */
@@ -69,69 +113,182 @@ struct X
 
     Display* display;
 };
+
+/** The built app, started in this test's temporary home, with its window found. */
+struct RunningApp
+{
+    RunningApp()
+    {
+        if (!createWindowManagerAtoms())
+            throw std::runtime_error ("no X display");
+
+        // Its console chatter (no sound server here) goes to a file, not into a
+        // pipe nobody reads: in this run's own temporary home, so runs side by
+        // side keep apart.
+        pid = fork();
+        if (pid == 0)
+        {
+            freopen (log.getFullPathName().toRawUTF8(), "w", stdout);
+            freopen (log.getFullPathName().toRawUTF8(), "a", stderr);
+            execl (ZERI_STANDALONE_PATH, ZERI_STANDALONE_PATH, (char*) nullptr);
+            _exit (127);
+        }
+
+        window = x.waitForShown ("Zeri Za-Rirod", 10000);
+        if (window == 0)
+        {
+            kill (pid, SIGKILL);
+            waitpid (pid, nullptr, 0);
+            throw std::runtime_error ("no window appeared:\n" + log.loadFileAsString().toStdString());
+        }
+    }
+
+    ~RunningApp()
+    {
+        if (pid > 0 && waitpid (pid, nullptr, WNOHANG) == 0)
+        {
+            kill (pid, SIGKILL);
+            waitpid (pid, nullptr, 0);
+        }
+    }
+
+    XWindowAttributes attributes() const
+    {
+        XWindowAttributes a{};
+        XGetWindowAttributes (x.display, window, &a);
+        return a;
+    }
+
+    /** Whether the window comes to its expected size (the app may still be
+        laying out when it first appears). */
+    bool reachesExpectedSize() const
+    {
+        for (int waited = 0; waited < 5000; waited += 50)
+        {
+            if (attributes().width == expectedWidth && attributes().height == expectedHeight)
+                return true;
+            juce::Thread::sleep (50);
+        }
+        return false;
+    }
+
+    /** A point of the editor, from the editor's own top-left corner. */
+    juce::Point<int> onScreen (juce::Point<int> inEditor) const
+    {
+        return x.viewableAt (window).value_or (juce::Point<int>()) + juce::Point<int> (4, 4 + 26 + 30) + inEditor;
+    }
+
+    /** Closes the window as a user clicks its close box; the app's exit status. */
+    int quit()
+    {
+        x.close (window);
+        int status = -1;
+        for (int i = 0; i < 200 && waitpid (pid, &status, WNOHANG) == 0; ++i)
+            juce::Thread::sleep (50);
+        if (status == -1)
+            kill (pid, SIGKILL);
+        pid = -1;
+        return status;
+    }
+
+    /** The processor state the app kept when it quit. */
+    std::unique_ptr<ZeriZaRirodAudioProcessor> keptState() const
+    {
+        const auto settings = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                                  .getChildFile (".config/Zeri Za-Rirod.settings");
+        const auto xml = juce::parseXML (settings);
+        if (xml == nullptr || xml->getChildByAttribute ("name", "filterState") == nullptr)
+            return nullptr;
+        juce::MemoryBlock state;
+        if (!state.fromBase64Encoding (xml->getChildByAttribute ("name", "filterState")->getStringAttribute ("val")))
+            return nullptr;
+        auto restored = std::make_unique<ZeriZaRirodAudioProcessor>();
+        restored->setStateInformation (state.getData(), (int) state.getSize());
+        return restored;
+    }
+
+    // The 837 x 654 editor inside the app's 4-pixel frame, below its 26-pixel
+    // title bar and the 30-pixel notice that audio input is muted.
+    static constexpr int expectedWidth = 837 + 2 * 4, expectedHeight = 654 + 2 * 4 + 26 + 30;
+
+    X x;
+    const juce::File log =
+        juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("zeri-standalone.log");
+    pid_t pid = -1;
+    Window window = 0;
+};
 } // namespace
 
 TEST (Standalone, StartsShowsTheEditorAndQuitsWhenClosed)
 {
-    ASSERT_TRUE (createWindowManagerAtoms());
-    X x;
+    RunningApp app;
+    EXPECT_TRUE (app.reachesExpectedSize()) << app.attributes().width << " x " << app.attributes().height;
 
-    // Its console chatter (no sound server here) goes to a file, not into a pipe
-    // nobody reads: in this run's own temporary home, so runs side by side keep apart.
-    const auto log = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("zeri-standalone.log");
-    const pid_t app = fork();
-    ASSERT_GE (app, 0);
-    if (app == 0)
-    {
-        freopen (log.getFullPathName().toRawUTF8(), "w", stdout);
-        freopen (log.getFullPathName().toRawUTF8(), "a", stderr);
-        execl (ZERI_STANDALONE_PATH, ZERI_STANDALONE_PATH, (char*) nullptr);
-        _exit (127);
-    }
-
-    Window window = 0;
-    for (int i = 0; i < 200 && window == 0; ++i)
-    {
-        juce::Thread::sleep (50);
-        window = x.find ("Zeri Za-Rirod");
-    }
-    if (window == 0)
-        kill (app, SIGKILL);
-    ASSERT_NE (window, 0u) << "no window appeared:\n" << log.loadFileAsString();
-    // The 837 x 654 editor inside the app's 4-pixel frame, below its 26-pixel
-    // title bar and the 30-pixel notice that audio input is muted; the app
-    // may still be laying out when its window first appears.
-    const int expectedWidth = 837 + 2 * 4, expectedHeight = 654 + 2 * 4 + 26 + 30;
-    XWindowAttributes attributes{};
-    for (int waited = 0; waited < 5000; waited += 50)
-    {
-        XGetWindowAttributes (x.display, window, &attributes);
-        if (attributes.width == expectedWidth && attributes.height == expectedHeight)
-            break;
-        juce::Thread::sleep (50);
-    }
-    EXPECT_EQ (attributes.width, expectedWidth);
-    EXPECT_EQ (attributes.height, expectedHeight);
-
-    x.close (window);
-    int status = -1;
-    for (int i = 0; i < 200 && waitpid (app, &status, WNOHANG) == 0; ++i)
-        juce::Thread::sleep (50);
-    if (status == -1)
-        kill (app, SIGKILL);
+    const auto status = app.quit();
     EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "the app did not quit cleanly: " << status;
 
     // The app keeps the processor's state; the editor's size is in it.
-    const auto settings = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                              .getChildFile (".config/Zeri Za-Rirod.settings");
-    ASSERT_TRUE (settings.existsAsFile());
-    const auto xml = juce::parseXML (settings);
-    ASSERT_NE (xml, nullptr);
-    juce::MemoryBlock state;
-    ASSERT_TRUE (state.fromBase64Encoding (xml->getChildByAttribute ("name", "filterState")->getStringAttribute ("val")));
-    ZeriZaRirodAudioProcessor restored;
-    restored.setStateInformation (state.getData(), (int) state.getSize());
-    EXPECT_TRUE (restored.savedWindowSizeSet.load());
-    EXPECT_EQ (restored.savedWindowWidth.load(), 837.0f);
-    EXPECT_EQ (restored.savedWindowHeight.load(), 654.0f);
+    const auto restored = app.keptState();
+    ASSERT_NE (restored, nullptr);
+    EXPECT_TRUE (restored->savedWindowSizeSet.load());
+    EXPECT_EQ (restored->savedWindowWidth.load(), 837.0f);
+    EXPECT_EQ (restored->savedWindowHeight.load(), 654.0f);
+}
+
+// A user's session: type a value, save it as a preset under a typed name, type
+// another value, pick the saved preset again from the preset menu, quit.
+TEST (Standalone, SavesATypedPresetPicksItAgainAndKeepsIt)
+{
+    RunningApp app;
+    ASSERT_TRUE (app.reachesExpectedSize());
+
+    // Where the controls are in an editor of that size: laid out here the
+    // same way, in this process.
+    ZeriZaRirodAudioProcessor layoutProcessor;
+    std::unique_ptr<juce::AudioProcessorEditor> layout (layoutProcessor.createEditor());
+    layout->setSize (837, 654);
+    auto& editor = dynamic_cast<ZeriZaRirodAudioProcessorEditor&> (*layout);
+    const auto at = [&] (juce::Component& c)
+    { return app.onScreen (editor.getLocalArea (&c, c.getLocalBounds()).getCentre()); };
+
+    XInput::click (at (editor.getMainFace().getValueLabel (Param::amount)));
+    XInput::pump (300);
+    XInput::type ("70");
+    XInput::pressKey (XK_Return);
+
+    XInput::click (at (editor.getMenuBar().saveButton));
+    ASSERT_NE (app.x.waitForShown ("Save Preset"), 0u) << "no save dialog";
+    XInput::type ("Sibilant Lead");
+    XInput::pressKey (XK_Return);
+    ASSERT_NE (app.x.waitForShown ("Success"), 0u) << "not saved";
+    XInput::pressKey (XK_Return);
+
+    const auto preset = PresetManager (AppInfo()).getPresetDirectory().getChildFile ("Sibilant Lead.xml");
+    ASSERT_TRUE (preset.existsAsFile());
+    EXPECT_TRUE (preset.loadFileAsString().contains ("<PARAM id=\"amount\" value=\"70.0\"/>")) << preset.loadFileAsString();
+
+    // Another value, then the saved preset picked again from the preset menu,
+    // by keyboard: past the seven factory presets to the user preset's
+    // sub-menu, and its "Load".
+    XInput::click (at (editor.getMainFace().getValueLabel (Param::amount)));
+    XInput::pump (300);
+    XInput::type ("30");
+    XInput::pressKey (XK_Return);
+    XInput::click (at (editor.getMenuBar().presetButton));
+    XInput::pump (400);
+    for (int i = 0; i < 8; ++i)
+        XInput::pressKey (XK_Down);
+    XInput::pressKey (XK_Right);
+    XInput::pump (300);
+    XInput::pressKey (XK_Return);
+    XInput::pump (400);
+
+    const auto status = app.quit();
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "the app did not quit cleanly: " << status;
+
+    const auto restored = app.keptState();
+    ASSERT_NE (restored, nullptr);
+    EXPECT_EQ (restored->getCurrentPresetName(), "Sibilant Lead");
+    EXPECT_TRUE (restored->isCurrentPresetUser());
+    EXPECT_FLOAT_EQ (restored->parameters.getRawParameterValue ("amount")->load(), 70.0f);
 }
