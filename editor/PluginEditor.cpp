@@ -43,8 +43,13 @@ void ZeriZaRirodAudioProcessorEditor::timerCallback()
     const auto now = juce::Time::getMillisecondCounter();
 
     if (!isShowing())
-        lastOutsideResize = now;
-    else if (now - lastOutsideResize >= settleMilliseconds)
+    {
+        lastOutsideResize = shownSince = now;
+        return;
+    }
+
+    // A host that keeps resizing does not keep the editor opening for ever.
+    if (now - lastOutsideResize >= settleMilliseconds || now - shownSince >= longestOpeningMilliseconds)
         finishOpening();
 }
 

@@ -28,11 +28,12 @@ public:
     void applyWindowSizing();
 
     /** True from construction until the window has been on screen, unresized
-        from outside, for settleMilliseconds (or the user has pressed in it).
-        Meanwhile sizes from outside are laid out but not kept, and the size
-        the editor opened with is put back at the end. */
+        from outside, for settleMilliseconds (at most longestOpeningMilliseconds
+        on screen, or until the user presses in it). Meanwhile sizes from
+        outside are laid out but not kept, and the size the editor opened with
+        is put back at the end. */
     bool isOpening() const;
-    static constexpr juce::uint32 settleMilliseconds = 250;
+    static constexpr juce::uint32 settleMilliseconds = 250, longestOpeningMilliseconds = 2000;
 
     void mouseDown (const juce::MouseEvent&) override;
 
@@ -57,7 +58,7 @@ private:
     float hostScale = 1.0f;
     bool sizeFromPreset = false;
     bool opening = true;
-    juce::uint32 lastOutsideResize = juce::Time::getMillisecondCounter();
+    juce::uint32 lastOutsideResize = juce::Time::getMillisecondCounter(), shownSince = lastOutsideResize;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZeriZaRirodAudioProcessorEditor)
 };

@@ -106,6 +106,15 @@ struct PresetWindow : EditorWindow
         const auto offset = dialogBounds->getCentre() - editorBounds->getCentre();
         EXPECT_LE (std::abs (offset.x), 1) << "dialog at " << dialogBounds->toString() << ", editor at " << editorBounds->toString();
         EXPECT_LE (std::abs (offset.y), 1) << "dialog at " << dialogBounds->toString() << ", editor at " << editorBounds->toString();
+
+        // Laid out for the size it is shown at: its buttons, which it places
+        // when it paints, below the name field.
+        if (auto* field = w.getTextEditor ("presetName"))
+            for (auto* c : w.getChildren())
+                if (auto* b = dynamic_cast<juce::Button*> (c))
+                    EXPECT_TRUE (XInput::waitFor ([&] { return b->getY() >= field->getBottom(); }, 1000))
+                        << b->getButtonText() << " at " << b->getBounds().toString() << " over the field at "
+                        << field->getBounds().toString();
     }
 
     juce::String fieldText (juce::AlertWindow* w) { return w->getTextEditorContents ("presetName"); }

@@ -95,7 +95,7 @@ void markAsDialogOf (juce::Component& dialog, juce::Component& owner)
     x().xFlush (display);
 }
 
-std::optional<juce::Point<int>> findViewablePosition (juce::Component& c)
+std::optional<juce::Rectangle<int>> findViewableBounds (juce::Component& c)
 {
     auto* peer = c.getPeer();
     auto* display = juce::XWindowSystem::getInstance()->getDisplay();
@@ -111,23 +111,19 @@ std::optional<juce::Point<int>> findViewablePosition (juce::Component& c)
     int screenX = 0, screenY = 0;
     ::Window child = 0;
     x().xTranslateCoordinates (display, window, attributes.root, 0, 0, &screenX, &screenY, &child);
-    return juce::Point<int> (screenX, screenY);
+    return juce::Rectangle<int> (screenX, screenY, attributes.width, attributes.height);
 }
 
-void moveWindow (juce::Component& c, juce::Point<int> screenPosition)
+void placeWindow (juce::Component& c, juce::Rectangle<int> screenBounds)
 {
     auto* peer = c.getPeer();
     auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-    if (peer == nullptr || display == nullptr)
+    if (peer == nullptr || display == nullptr || screenBounds.isEmpty())
         return;
 
     const juce::XWindowSystemUtilities::ScopedXLock lock;
-    const auto window = (::Window) peer->getNativeHandle();
-    XWindowAttributes attributes{};
-    if (x().xGetWindowAttributes (display, window, &attributes) == 0)
-        return;
-    x().xMoveResizeWindow (display, window, screenPosition.x, screenPosition.y, (unsigned int) attributes.width,
-                           (unsigned int) attributes.height);
+    x().xMoveResizeWindow (display, (::Window) peer->getNativeHandle(), screenBounds.getX(), screenBounds.getY(),
+                           (unsigned int) screenBounds.getWidth(), (unsigned int) screenBounds.getHeight());
     x().xFlush (display);
 }
 } // namespace DialogWindowHints
@@ -138,7 +134,7 @@ namespace DialogWindowHints
 {
 void markAsDialogOf (juce::Component&, juce::Component&) {}
 
-std::optional<juce::Point<int>> findViewablePosition (juce::Component& c)
+std::optional<juce::Rectangle<int>> findViewableBounds (juce::Component& c)
 {
     if (!c.isShowing())
         return {};

@@ -23,8 +23,8 @@ void markAsDialogOf (juce::Component& dialog, juce::Component& owner);
 /** Where the window system has the component's window on the screen, once
     it is viewable: the truth, which the framework learns only from events it
     has yet to read. */
-std::optional<juce::Point<int>> findViewablePosition (juce::Component&);
+std::optional<juce::Rectangle<int>> findViewableBounds (juce::Component&);
 
-/** Asks the window system to move the component's window there. */
-void moveWindow (juce::Component&, juce::Point<int> screenPosition);
+/** Asks the window system to put the component's window there, at that size. */
+void placeWindow (juce::Component&, juce::Rectangle<int> screenBounds);
 } // namespace DialogWindowHints

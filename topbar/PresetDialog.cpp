@@ -114,11 +114,12 @@ void PresetDialog::timerCallback()
     auto& target = keyboardTarget();
     auto* peer = getPeer();
 
-    // Moved back where it belongs if the window manager put it elsewhere.
-    const auto position = DialogWindowHints::findViewablePosition (*this);
-    const bool placed = !intendedBounds.has_value() || position == intendedBounds->getPosition();
-    if (!placed && position.has_value())
-        DialogWindowHints::moveWindow (*this, intendedBounds->getPosition());
+    // Put back where it belongs, at the size it was laid out for, if the
+    // window manager placed or sized it otherwise.
+    const auto shownAt = DialogWindowHints::findViewableBounds (*this);
+    const bool placed = !intendedBounds.has_value() || shownAt == intendedBounds;
+    if (!placed && shownAt.has_value())
+        DialogWindowHints::placeWindow (*this, *intendedBounds);
 
     // Both sides must agree: the window system's focus on this window, and the
     // framework's on the field. Either alone leaves typing going nowhere.

@@ -36,9 +36,10 @@ public:
 
     const juce::String& getMessage() const { return message; }
 
-    /** Where the dialog belongs on the screen (centred on the editor). A window
-        manager may place a new window by a policy of its own when it is busy;
-        the dialog moves back there once it is shown. */
+    /** Where the dialog belongs on the screen (centred on the editor) and the
+        size it was laid out for. A window manager may place or size a new
+        window by a policy of its own when it is busy; the dialog goes back
+        there once it is shown, so its field and buttons never overlap. */
     void setIntendedBounds (juce::Rectangle<int> screenBounds);
 
     /** Puts the keyboard into the name field (or the dialog) once its window is
