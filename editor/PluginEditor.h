@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/EmbeddedKeyboardFocus.h"
 #include "editor/WindowSizing.h"
 #include "face/ZeriZaRirodGUI.h"
 #include "plugin/PluginProcessor.h"
@@ -44,6 +45,7 @@ private:
     MenuBar::GuiScalePreset currentGuiScalePreset = MenuBar::GuiScalePreset::scale100;
     float hostScale = 1.0f;
     bool sizeFromPreset = false;
+    EmbeddedKeyboardFocus keyboardFocus { *this, EmbeddedKeyboardFocus::isEmbeddedBy (audioProcessor.wrapperType) };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZeriZaRirodAudioProcessorEditor)
 };
