@@ -159,6 +159,17 @@ fi
 
 presetDir="$XDG_CONFIG_HOME/VododiRarez/Zeri Za-Rirod/version_1.0.3/Presets"
 
+# Until the plug-in's dialogs are gone the face is rightly blocked: the
+# success message closes on Return or by itself after three seconds, a
+# question about overwriting is answered No.
+dialogsGone() {
+  for ((i = 0; i < 50; i++)); do
+    xdotool search --onlyvisible --name '^(Save Preset|Success|Overwrite Preset\?)$' >/dev/null 2>&1 || return 0
+    ((i == 15)) && xdotool key Escape
+    sleep 0.1
+  done
+}
+
 typeName() {
   # shellcheck disable=SC2086
   xdotool mousemove $saveButton click 1
@@ -167,7 +178,7 @@ typeName() {
   xdotool key Return
   sleep 1.2
   xdotool key Return # closes the success message when there is one
-  sleep 0.5
+  dialogsGone
 }
 
 typeValue() {
@@ -180,14 +191,25 @@ typeValue() {
 }
 
 # The Amount as Ardour saved it, in percent: VST3 keeps the normalised value
-# under the parameter's hashed ID; LV2 as the value of the patch property.
+# under the parameter's hashed ID; for LV2 the plug-in's own state, which
+# Ardour writes to a new folder at each save, is decoded (the framework's
+# base-64 variant: 6 bits a character, least significant first). Ardour's
+# cached value of the LV2 patch property is not used: it stays at the first
+# value the plug-in reported.
 amountInSession() {
   if [ "$format" = vst3 ]; then
     sed -n 's/.*<Port id="733630552" value="\([0-9.]*\)".*/\1/p' "$work/session/typing.ardour" |
       awk '{ printf "%d\n", $1 * 100 + 0.5 }'
   else
-    sed -n 's/.*zeri-za-rirod:amount".* property="\([0-9.]*\)".*/\1/p' "$work/session/typing.ardour" |
-      awk '{ printf "%d\n", $1 + 0.5 }'
+    python3 - "$work/session/plugins" <<'PY'
+import glob, os, re, sys
+newest = max(glob.glob(sys.argv[1] + "/*/state*/state.ttl"), key=os.path.getmtime)
+size, text = re.search(r'StateString> "(\d+)\.([^"]*)"', open(newest).read()).groups()
+table = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+bits = sum(table.index(c) << (6 * i) for i, c in enumerate(text))
+state = bits.to_bytes((6 * len(text) + 7) // 8, "little")[: int(size)].decode("latin1")
+print(round(float(re.search(r'"amount" value="([0-9.]+)"', state).group(1))))
+PY
   fi
 }
 
@@ -204,15 +226,17 @@ for ((try = 1; try <= tries; try++)); do
     typeName "$name"
   fi
   [ "$try" = 1 ] && shot first-try
+  shot "try$try"
+
   if [ -f "$presetDir/$name.xml" ]; then
     names=$((names + 1))
-    grep -q "id=\"amount\" value=\"$value\"\|amount.*$value" "$presetDir/$name.xml" && ((try % 2 == 0)) && values=$((values + 1))
   else
+    shot "try$try-name"
     echo "try $try: no preset named $name; presets: $(ls "$presetDir" 2>/dev/null | paste -sd' ')"
   fi
-  ((try % 2 == 0)) && continue
-  # The value typed after the name is read from the session once Ardour has
-  # saved it.
+
+  # The value is read from the session once Ardour has saved it; then the
+  # user comes back to the plug-in's window.
   xdotool windowactivate --sync "$main" key ctrl+s
   sleep 2
   if [ "$(amountInSession)" = "$value" ]; then
