@@ -5,12 +5,12 @@
 /** The keyboard for an editor that a host shows inside a window of its own
     (VST3 and LV2 on X11).
 
-    The framework's window takes the X input focus for itself whenever one of
-    its components asks for the keyboard, but only if the X focus is already
-    inside it once it asked, and then keeps it: a text field opened while the
-    host holds the focus may stay deaf, and once the editor has the focus the
-    host hears no key at all, space for its transport included. This class,
-    given the editor:
+    The framework's window takes the X input focus whenever one of its
+    components asks for the keyboard, grants the request only if the X focus
+    is inside its window right after, and then keeps the focus: a text field
+    opened while the host or its window manager moves the focus stays deaf,
+    and once the editor has the focus the host hears no key at all, space for
+    its transport included. This class, given the editor:
 
     - makes a text field that opened from a click really hold the focus, also
       when the framework refused it or the window manager, activating the

@@ -2,16 +2,20 @@
 # Types into the plug-in's editor inside Ardour 7, as a user does, and reads
 # back what arrived. Run by hand (Ardour is too slow and too large for CI):
 #
-#   apt-get install -y --no-install-recommends ardour jackd2 xvfb openbox xdotool x11-utils
+#   apt-get install -y --no-install-recommends ardour jackd2 xvfb openbox xdotool x11-utils imagemagick
 #   tests/ardour/type_in_ardour.sh vst3|lv2 [tries] [build dir]
+#
+# (a Release build of the ZeriZaRirod_VST3 and ZeriZaRirod_LV2 targets; about
+# two minutes for five tries). It ends with "names arrived N of T, values
+# arrived M of T" and fails unless every one arrived.
 #
 # Everything runs on a private X server (Xvfb with openbox) and a private JACK
 # server with the dummy driver; Ardour's configuration and the session live in
 # a temporary HOME that is removed at the end. For each try it opens the save
 # dialog, types a name and Return, clicks the Amount value, types a number and
-# Return (odd tries in the other order), then saves the session and reads the
-# preset files and the plug-in's state back. Screenshots of the first try stay
-# in $KEEP if that is set.
+# Return (even tries in the other order), then has Ardour save the session and
+# reads back the preset file and the Amount the session keeps. With KEEP=dir,
+# screenshots of each try, the logs and the session stay there.
 set -euo pipefail
 
 format=${1:?vst3 or lv2}

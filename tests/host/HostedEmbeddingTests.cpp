@@ -12,34 +12,34 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
-#include <cstdlib>
+#include <functional>
 
 namespace
 {
-/** The framework's hosting leaves Xlib's default error handler in place,
-    which ends the process on the first error; a plug-in window that goes away
-    while this host still looks at it would end the whole test run. Errors are
-    counted instead, while the host's own requests run. */
-struct XErrorTrap
-{
-    XErrorTrap() : previous (XSetErrorHandler (&XErrorTrap::count)) {}
-    ~XErrorTrap() { XSetErrorHandler (previous); }
-
-    static int count (Display*, XErrorEvent*)
-    {
-        ++errors;
-        return 0;
-    }
-
-    static inline int errors = 0;
-    XErrorHandler previous;
-};
-
 Display* hostDisplay()
 {
     static Display* const d = XOpenDisplay (nullptr);
     return d;
 }
+
+/** Xlib has one error handler for the whole process, set last by whichever
+    copy of the framework started last (the host's or a plug-in's), and
+    Xlib's own default ends the process on the first error. This host's
+    requests on windows that may already be gone (a plug-in's, a dialog that
+    just closed) run under a handler of their own that ignores the error. */
+struct XErrorTrap
+{
+    XErrorTrap() : previous (XSetErrorHandler (&XErrorTrap::ignore)) {}
+    ~XErrorTrap()
+    {
+        XSync (hostDisplay(), False);
+        XSetErrorHandler (previous);
+    }
+
+    static int ignore (Display*, XErrorEvent*) { return 0; }
+
+    XErrorHandler previous;
+};
 
 /** A DAW's plug-in window that is not the framework's: a plain top-level X
     window into which the plug-in's own window is moved. It keeps the keyboard
