@@ -250,6 +250,19 @@ protected:
         return p.getText (p.getValue(), 16).getFloatValue();
     }
 
+    /** Whether the Amount comes to `value`: the editor sets it on its own
+        message loop, and LV2 reports it to the host inside processing. */
+    bool amountBecomes (juce::AudioPluginInstance& instance, int value)
+    {
+        return XInput::waitFor ([&] { return juce::approximatelyEqual (amount (instance), (float) value); });
+    }
+
+    /** Whether `key` reaches the host's window before long. */
+    static bool hostReceives (ForeignHostWindow& host, KeySym key)
+    {
+        return XInput::waitFor ([&] { return host.keysReceived().contains (key); }, 1000);
+    }
+
     void typeValue (ForeignHostWindow& host, int value)
     {
         XInput::click (host.at (amountValue.x, amountValue.y));
@@ -302,7 +315,8 @@ TEST_P (HostedEmbedding, ValuesTypedIntoTheFaceArriveAroundTheSaveDialog)
     for (int attempt = 1; attempt <= 5; ++attempt)
     {
         typeInBothPlaces (host, attempt);
-        EXPECT_FLOAT_EQ (amount (*instance), (float) valueFor (attempt)) << "attempt " << attempt;
+        EXPECT_TRUE (amountBecomes (*instance, valueFor (attempt)))
+            << "attempt " << attempt << ": Amount " << amount (*instance) << ", typed " << valueFor (attempt);
     }
 }
 
@@ -332,20 +346,19 @@ TEST_P (HostedEmbedding, KeysTheEditorDoesNotUseReachTheHost)
     ForeignHostWindow host (*instance);
 
     typeValue (host, 70);
-    ASSERT_FLOAT_EQ (amount (*instance), 70.0f);
+    ASSERT_TRUE (amountBecomes (*instance, 70)) << amount (*instance);
     EXPECT_TRUE (XInput::waitFor ([&] { return host.hasKeyboard(); })) << "the keyboard stayed with the editor";
 
     host.keysReceived();
     XInput::pressKey (XK_space);
-    EXPECT_TRUE (host.keysReceived().contains (XK_space)) << "space typed with the host's window active";
+    EXPECT_TRUE (hostReceives (host, XK_space)) << "space typed with the host's window active";
 
     // The plug-in's window holds the X focus, yet nothing in it wants space.
     host.giveKeyboardToPlugin();
     XInput::pump (100);
     XInput::moveTo (host.at (0.1f, 0.9f));
     XInput::pressKey (XK_space);
-    XInput::pump (100);
-    EXPECT_TRUE (host.keysReceived().contains (XK_space)) << "space typed over the editor";
+    EXPECT_TRUE (hostReceives (host, XK_space)) << "space typed over the editor";
     EXPECT_FLOAT_EQ (amount (*instance), 70.0f);
 }
 
