@@ -27,6 +27,7 @@ set(ZERI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/../face/ZeriZaRirodGUI.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../editor/UserPreferences.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../editor/WindowSizing.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../editor/EmbeddedKeyboardFocus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../editor/PluginEditor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../topbar/GuiScalePreset.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../topbar/MenuBar.cpp

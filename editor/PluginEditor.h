@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/EmbeddedKeyboardFocus.h"
 #include "editor/WindowSizing.h"
 #include "face/ZeriZaRirodGUI.h"
 #include "plugin/PluginProcessor.h"
@@ -59,6 +60,7 @@ private:
     bool sizeFromPreset = false;
     bool opening = true;
     juce::uint32 lastOutsideResize = juce::Time::getMillisecondCounter(), shownSince = lastOutsideResize;
+    EmbeddedKeyboardFocus keyboardFocus { *this, EmbeddedKeyboardFocus::isEmbeddedBy (audioProcessor.wrapperType) };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZeriZaRirodAudioProcessorEditor)
 };
