@@ -321,9 +321,8 @@ TEST_P (HostedEmbedding, ValuesTypedIntoTheFaceArriveAroundTheSaveDialog)
 }
 
 // The name typed into the save dialog is the dialog's own affair: its field
-// must take the keyboard once its window has it. Disabled until the dialog
-// does; the embedding side is the test above.
-TEST_P (HostedEmbedding, DISABLED_PresetNamesTypedIntoTheSaveDialogArrive)
+// takes the keyboard once its window has it.
+TEST_P (HostedEmbedding, PresetNamesTypedIntoTheSaveDialogArrive)
 {
     auto instance = PluginHost::get().create (GetParam());
     ASSERT_NE (instance, nullptr);
