@@ -11,7 +11,8 @@ ZeriZaRirodAudioProcessorEditor::ZeriZaRirodAudioProcessorEditor (ZeriZaRirodAud
     menuBar.refreshPresetButtonText();
     menuBar.refreshUndoRedoButtons();
 
-    menuBar.userPreferences.initialise (appInfo);
+    userPreferences.initialise (appInfo);
+    menuBar.userPreferences = &userPreferences;
     currentGuiScalePreset = menuBar.getSavedDefaultGuiScalePreset();
     menuBar.guiScalePreset = currentGuiScalePreset;
 

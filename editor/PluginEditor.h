@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/UserPreferences.h"
 #include "editor/WindowSizing.h"
 #include "face/ZeriZaRirodGUI.h"
 #include "plugin/PluginProcessor.h"
@@ -38,6 +39,7 @@ public:
 
     ZeriZaRirodGUI& getMainFace() { return mainFace; }
     MenuBar& getMenuBar() { return menuBar; }
+    UserPreferences& getUserPreferences() { return userPreferences; }
     MenuBar::GuiScalePreset getCurrentGuiScalePreset() const { return currentGuiScalePreset; }
 
 private:
@@ -51,6 +53,8 @@ private:
     ZeriZaRirodAudioProcessor& audioProcessor;
     AppInfo appInfo;
     ZeriZaRirodGUI mainFace;
+    // Before the top bar, which keeps a pointer to it.
+    UserPreferences userPreferences;
     MenuBar menuBar;
     bool applyingWindowSizing = false;
     MenuBar::GuiScalePreset currentGuiScalePreset = MenuBar::GuiScalePreset::scale100;
