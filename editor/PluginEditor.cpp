@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+// The processor's factory for its editor lives here, so that plugin/ needs
+// nothing from editor/.
+juce::AudioProcessorEditor* ZeriZaRirodAudioProcessor::createEditor() { return new ZeriZaRirodAudioProcessorEditor (*this); }
+
 ZeriZaRirodAudioProcessorEditor::ZeriZaRirodAudioProcessorEditor (ZeriZaRirodAudioProcessor& p)
     : juce::AudioProcessorEditor (p), audioProcessor (p), mainFace (p)
 {

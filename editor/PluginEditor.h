@@ -39,7 +39,6 @@ public:
 
     ZeriZaRirodGUI& getMainFace() { return mainFace; }
     MenuBar& getMenuBar() { return menuBar; }
-    UserPreferences& getUserPreferences() { return userPreferences; }
     MenuBar::GuiScalePreset getCurrentGuiScalePreset() const { return currentGuiScalePreset; }
 
 private:

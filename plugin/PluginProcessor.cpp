@@ -1,6 +1,5 @@
 #include "plugin/PluginProcessor.h"
 
-#include "editor/PluginEditor.h"
 #include "plugin/StateXml.h"
 #include "plugin/WholeStateChange.h"
 #include "presets/FactoryPresets.h"
@@ -61,7 +60,6 @@ bool ZeriZaRirodAudioProcessor::isMidiEffect() const { return false; }
 
 // Hosts show their generic controls until the editor exists.
 bool ZeriZaRirodAudioProcessor::hasEditor() const { return true; }
-juce::AudioProcessorEditor* ZeriZaRirodAudioProcessor::createEditor() { return new ZeriZaRirodAudioProcessorEditor (*this); }
 
 int ZeriZaRirodAudioProcessor::getNumPrograms() { return 1; }
 int ZeriZaRirodAudioProcessor::getCurrentProgram() { return 0; }

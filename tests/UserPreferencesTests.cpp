@@ -29,9 +29,9 @@ struct Preferences : ::testing::Test
 
 TEST_F (Preferences, DefaultsWithoutAFileAndNothingCreatedByReading)
 {
-    auto b = prefs();
-    EXPECT_EQ (b->getDefaultGuiScalePreset(), GuiScalePreset::scale100);
-    EXPECT_FALSE (b->isGuiScaleAutoSaveEnabled());
+    auto p = prefs();
+    EXPECT_EQ (p->getDefaultGuiScalePreset(), GuiScalePreset::scale100);
+    EXPECT_FALSE (p->isGuiScaleAutoSaveEnabled());
     EXPECT_EQ (UserPreferences::getSettingsFile (info), expectedFile());
     EXPECT_FALSE (home.folder.getChildFile ("VododiRarez").exists());
 
@@ -58,8 +58,8 @@ TEST_F (Preferences, StoredPresetIsSanitised)
 
     for (const auto& c : cases)
     {
-        auto b = prefs();
-        b->saveDefaultGuiScalePreset (c.saved);
+        auto p = prefs();
+        p->saveDefaultGuiScalePreset (c.saved);
         const auto xml = juce::parseXML (expectedFile());
         ASSERT_NE (xml, nullptr);
         EXPECT_EQ (xml->getChildByAttribute ("name", "defaultGuiScalePreset")->getStringAttribute ("val"), c.stored)
@@ -134,24 +134,24 @@ TEST_F (Preferences, FailedOrRefusedSaveLeavesTheFileAsItWas)
         expectedFile().create();
         expectedFile().replaceWithText (original);
         const auto before = expectedFile().loadFileAsString();
-        auto b = prefs();
+        auto p = prefs();
 
         if (original == good)
         {
             // The disk fills up part way through the write.
             const ScopedFileSizeLimit limit (20);
-            b->saveGuiScaleAutoSaveEnabled (true);
+            p->saveGuiScaleAutoSaveEnabled (true);
         }
         else
         {
-            b->saveGuiScaleAutoSaveEnabled (true);
+            p->saveGuiScaleAutoSaveEnabled (true);
         }
 
         EXPECT_EQ (expectedFile().loadFileAsString(), before);
         EXPECT_EQ (expectedFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1)
             << "a temporary file was left behind";
         // Unsaved, the choice still holds for this editor: its tick follows it.
-        EXPECT_TRUE (b->isGuiScaleAutoSaveEnabled());
+        EXPECT_TRUE (p->isGuiScaleAutoSaveEnabled());
     }
 
     // With something in the way of the file, saving does nothing and breaks nothing.
