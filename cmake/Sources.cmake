@@ -14,6 +14,7 @@ set(ZERI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/../presets/FactoryPresets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../presets/FullStateUndoAction.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../presets/PresetManager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../presets/UserPresetRules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../looks/VellFont.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../looks/IconButton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../looks/MenuBarLookAndFeel.cpp

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+// The processor's factory for its editor lives here, so that plugin/ needs
+// nothing from editor/.
+juce::AudioProcessorEditor* ZeriZaRirodAudioProcessor::createEditor() { return new ZeriZaRirodAudioProcessorEditor (*this); }
+
 ZeriZaRirodAudioProcessorEditor::ZeriZaRirodAudioProcessorEditor (ZeriZaRirodAudioProcessor& p)
     : juce::AudioProcessorEditor (p), audioProcessor (p), mainFace (p)
 {
@@ -11,7 +15,8 @@ ZeriZaRirodAudioProcessorEditor::ZeriZaRirodAudioProcessorEditor (ZeriZaRirodAud
     menuBar.refreshPresetButtonText();
     menuBar.refreshUndoRedoButtons();
 
-    menuBar.userPreferences.initialise (appInfo);
+    userPreferences.initialise (appInfo);
+    menuBar.userPreferences = &userPreferences;
     currentGuiScalePreset = menuBar.getSavedDefaultGuiScalePreset();
     menuBar.guiScalePreset = currentGuiScalePreset;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/EmbeddedKeyboardFocus.h"
+#include "editor/UserPreferences.h"
 #include "editor/WindowSizing.h"
 #include "face/ZeriZaRirodGUI.h"
 #include "plugin/PluginProcessor.h"
@@ -53,6 +54,8 @@ private:
     ZeriZaRirodAudioProcessor& audioProcessor;
     AppInfo appInfo;
     ZeriZaRirodGUI mainFace;
+    // Before the top bar, which keeps a pointer to it.
+    UserPreferences userPreferences;
     MenuBar menuBar;
     bool applyingWindowSizing = false;
     MenuBar::GuiScalePreset currentGuiScalePreset = MenuBar::GuiScalePreset::scale100;

@@ -2,7 +2,6 @@
 
 #include "plugin/FileReplacing.h"
 #include "plugin/UserDataDirectory.h"
-#include "topbar/GuiScalePreset.h"
 
 namespace
 {
@@ -45,6 +44,13 @@ juce::String UserPreferences::sanitizeGuiScalePreset (const juce::String& value)
 juce::PropertiesFile* UserPreferences::getUserSettings() const
 {
     return initialised ? appProperties.getUserSettings() : nullptr;
+}
+
+GuiScalePreset UserPreferences::getDefaultGuiScalePreset() const
+{
+    auto* settings = getUserSettings();
+    return guiScalePresetFromPreferenceString (
+        settings != nullptr ? settings->getValue (defaultGuiScalePresetKey, "100") : "100");
 }
 
 bool UserPreferences::isGuiScaleAutoSaveEnabled() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/AppInfo.h"
+#include "topbar/GuiScaleDefaults.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -8,7 +9,7 @@
     the GUI scale every new editor opens with, and whether picking a scale also
     makes it that default. One small XML file per plug-in version, shared by all
     instances; nothing is written until something is saved. */
-class UserPreferences
+class UserPreferences : public GuiScaleDefaults
 {
 public:
     static constexpr const char* defaultGuiScalePresetKey = "defaultGuiScalePreset";
@@ -21,11 +22,15 @@ public:
         one of those, otherwise "100". */
     juce::String sanitizeGuiScalePreset (const juce::String& value) const;
 
-    void saveDefaultGuiScalePreset (const juce::String& value);
-    void saveGuiScaleAutoSaveEnabled (bool enabled);
+    /** The stored preset; 100 % before initialisation, without a file or key,
+        or when the stored string is not one of the five. */
+    GuiScalePreset getDefaultGuiScalePreset() const override;
+
+    void saveDefaultGuiScalePreset (const juce::String& value) override;
+    void saveGuiScaleAutoSaveEnabled (bool enabled) override;
 
     /** The auto-save flag as stored; false before initialisation or without a file. */
-    bool isGuiScaleAutoSaveEnabled() const;
+    bool isGuiScaleAutoSaveEnabled() const override;
 
     /** Null before initialisation. */
     juce::PropertiesFile* getUserSettings() const;

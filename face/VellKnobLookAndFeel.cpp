@@ -1,7 +1,7 @@
 #include "face/VellKnobLookAndFeel.h"
 
-#include "face/PixelRounding.h"
 #include "face/PowerState.h"
+#include "looks/PixelRounding.h"
 #include "looks/VellFont.h"
 
 namespace

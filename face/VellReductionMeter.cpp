@@ -1,7 +1,7 @@
 #include "face/VellReductionMeter.h"
 
-#include "face/PixelRounding.h"
 #include "face/PowerState.h"
+#include "looks/PixelRounding.h"
 #include "looks/VellFont.h"
 
 #include <cmath>

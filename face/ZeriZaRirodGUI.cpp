@@ -1,10 +1,10 @@
 #include "face/ZeriZaRirodGUI.h"
 
 #include "face/FaceLayout.h"
-#include "face/PixelRounding.h"
 #include "face/PowerState.h"
 #include "face/ValueText.h"
 #include "face/VellLogo.h"
+#include "looks/PixelRounding.h"
 #include "looks/VellFont.h"
 
 namespace

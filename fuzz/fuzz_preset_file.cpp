@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     requireUsable (processor);
     require (processor.getCurrentPresetName() == name && processor.isCurrentPresetUser()
-                 && ! processor.currentPresetModified,
+                 && ! processor.isCurrentPresetModified(),
              "the record does not name the loaded preset");
 
     // One undo puts back everything the load replaced.

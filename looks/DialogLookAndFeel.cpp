@@ -1,7 +1,7 @@
 #include "looks/DialogLookAndFeel.h"
 
-#include "face/PixelRounding.h"
 #include "looks/ButtonBox.h"
+#include "looks/PixelRounding.h"
 #include "looks/VellFont.h"
 
 #include <vector>

@@ -1,18 +1,12 @@
 #include "plugin/PluginProcessor.h"
 
-#include "editor/PluginEditor.h"
 #include "plugin/StateXml.h"
+#include "plugin/WholeStateChange.h"
 #include "presets/FactoryPresets.h"
 #include "presets/FullStateUndoAction.h"
 
 namespace
 {
-const juce::Identifier presetNameKey { "uiCurrentPresetName" };
-const juce::Identifier presetIsUserKey { "uiCurrentPresetIsUser" };
-const juce::Identifier presetModifiedKey { "uiCurrentPresetModified" };
-const juce::Identifier windowWidthKey { "uiSavedWindowWidth" };
-const juce::Identifier windowHeightKey { "uiSavedWindowHeight" };
-const juce::Identifier windowSizeSetKey { "uiSavedWindowSizeSet" };
 const juce::String noPresetName { "Presets" };
 
 /** The framework reads "nan" as a number and would hand it to the parameter
@@ -66,7 +60,6 @@ bool ZeriZaRirodAudioProcessor::isMidiEffect() const { return false; }
 
 // Hosts show their generic controls until the editor exists.
 bool ZeriZaRirodAudioProcessor::hasEditor() const { return true; }
-juce::AudioProcessorEditor* ZeriZaRirodAudioProcessor::createEditor() { return new ZeriZaRirodAudioProcessorEditor (*this); }
 
 int ZeriZaRirodAudioProcessor::getNumPrograms() { return 1; }
 int ZeriZaRirodAudioProcessor::getCurrentProgram() { return 0; }
@@ -145,14 +138,14 @@ juce::ValueTree ZeriZaRirodAudioProcessor::createFullState()
 
     {
         const juce::ScopedLock sl (stateLock);
-        tree.setProperty (presetNameKey, currentPresetName, nullptr);
-        tree.setProperty (presetIsUserKey, currentPresetIsUser, nullptr);
+        tree.setProperty (stateXml::presetNameKey, currentPresetName, nullptr);
+        tree.setProperty (stateXml::presetIsUserKey, currentPresetIsUser, nullptr);
     }
 
-    tree.setProperty (presetModifiedKey, currentPresetModified.load(), nullptr);
-    tree.setProperty (windowWidthKey, (double) savedWindowWidth.load(), nullptr);
-    tree.setProperty (windowHeightKey, (double) savedWindowHeight.load(), nullptr);
-    tree.setProperty (windowSizeSetKey, savedWindowSizeSet.load(), nullptr);
+    tree.setProperty (stateXml::presetModifiedKey, currentPresetModified.load(), nullptr);
+    tree.setProperty (stateXml::windowWidthKey, (double) savedWindowWidth.load(), nullptr);
+    tree.setProperty (stateXml::windowHeightKey, (double) savedWindowHeight.load(), nullptr);
+    tree.setProperty (stateXml::windowSizeSetKey, savedWindowSizeSet.load(), nullptr);
     return tree;
 }
 
@@ -161,22 +154,19 @@ void ZeriZaRirodAudioProcessor::restoreFullState (const juce::ValueTree& tree, b
     if (! tree.isValid())
         return;
 
-    const juce::ScopedLock audioLock (getCallbackLock());
-    ++stateGeneration;
+    const WholeStateChange change (getCallbackLock(), stateGeneration, suppressModified);
 
-    const auto name = tree.getProperty (presetNameKey, noPresetName).toString();
-    const bool isUser = tree.getProperty (presetIsUserKey, false);
-    const bool modified = tree.getProperty (presetModifiedKey, false);
-    const bool sizeSet = tree.getProperty (windowSizeSetKey, false);
-    const auto width = finiteSizeOr (tree, windowWidthKey, savedWindowWidth.load());
-    const auto height = finiteSizeOr (tree, windowHeightKey, savedWindowHeight.load());
+    const auto name = tree.getProperty (stateXml::presetNameKey, noPresetName).toString();
+    const bool isUser = tree.getProperty (stateXml::presetIsUserKey, false);
+    const bool modified = tree.getProperty (stateXml::presetModifiedKey, false);
+    const bool sizeSet = tree.getProperty (stateXml::windowSizeSetKey, false);
+    const auto width = finiteSizeOr (tree, stateXml::windowWidthKey, savedWindowWidth.load());
+    const auto height = finiteSizeOr (tree, stateXml::windowHeightKey, savedWindowHeight.load());
 
     auto newState = tree.createCopy();
     dropNonFiniteValues (newState);
 
-    suppressModified = true;
     parameters.replaceState (newState);
-    suppressModified = false;
 
     if (restorePresetRecord)
         setCurrentPresetInfo (name, isUser, modified);
@@ -193,7 +183,6 @@ void ZeriZaRirodAudioProcessor::restoreFullState (const juce::ValueTree& tree, b
     }
 
     resetDSP();
-    ++stateGeneration;
 }
 
 void ZeriZaRirodAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -238,6 +227,10 @@ juce::String ZeriZaRirodAudioProcessor::getCurrentPresetName() const
     return currentPresetName;
 }
 
+bool ZeriZaRirodAudioProcessor::isCurrentPresetModified() const { return currentPresetModified.load(); }
+
+uint32_t ZeriZaRirodAudioProcessor::getStateGeneration() const { return stateGeneration.load(); }
+
 bool ZeriZaRirodAudioProcessor::isCurrentPresetUser() const
 {
     const juce::ScopedLock sl (stateLock);
@@ -269,11 +262,8 @@ void ZeriZaRirodAudioProcessor::applyFactoryPreset (const juce::String& name)
     {
         // Audio waits until all ten values, the record and the reset are in place,
         // so no block runs with half of a preset.
-        const juce::ScopedLock audioLock (getCallbackLock());
-        ++stateGeneration;
+        const WholeStateChange change (getCallbackLock(), stateGeneration, suppressModified);
         const auto& preset = factoryPresets::find (name);
-
-        suppressModified = true;
 
         for (auto p : params::all())
         {
@@ -285,10 +275,8 @@ void ZeriZaRirodAudioProcessor::applyFactoryPreset (const juce::String& name)
             }
         }
 
-        suppressModified = false;
         setCurrentPresetInfo (name, false, false);
         resetDSP();
-        ++stateGeneration;
     }
 
     commitUndoTransactionIfNeeded();

@@ -4,6 +4,7 @@
 #include "plugin/DeEsser.h"
 #include "plugin/Parameters.h"
 #include "plugin/PresettableProcessor.h"
+#include "presets/FullStateHolder.h"
 #include "presets/PresetManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -12,6 +13,7 @@
 
 class ZeriZaRirodAudioProcessor : public juce::AudioProcessor,
                                   public PresettableProcessor,
+                                  public FullStateHolder,
                                   public juce::AudioProcessorValueTreeState::Listener
 {
 public:
@@ -67,13 +69,11 @@ public:
         present parameter values; with Power on the effect fades in from dry. */
     void resetDSP();
 
-    /** Parameters plus the current preset and the saved window size. */
-    juce::ValueTree createFullState();
-
-    /** Applies a full-state tree atomically with respect to audio processing. */
-    void restoreFullState (const juce::ValueTree& tree, bool restorePresetRecord);
+    juce::ValueTree createFullState() override;
+    void restoreFullState (const juce::ValueTree& tree, bool restorePresetRecord) override;
 
     void setCurrentPresetInfo (const juce::String& name, bool isUser, bool modified);
+    bool isCurrentPresetModified() const;
 
     void beginUndoTransaction (const juce::String& name);
     void commitUndoTransactionIfNeeded();
@@ -88,9 +88,11 @@ public:
     /** Odd while a whole state is being replaced, even otherwise; changes only
         under the callback lock. Whoever holds that lock can tell which state a
         block is processed with, and that none is half applied. */
-    std::atomic<uint32_t> stateGeneration { 0 };
+    uint32_t getStateGeneration() const;
 
 private:
+    friend struct ProcessorTestAccess;
+
     DeEsser::Targets readTargets() const noexcept;
 
     /** True when the current preset is a user preset stored in the file of `name`. */
@@ -113,12 +115,11 @@ private:
     juce::String currentPresetName { "Presets" };
     bool currentPresetIsUser = false;
 
-public:
     std::atomic<bool> currentPresetModified { false };
     std::atomic<bool> suppressModified { false };
     std::atomic<bool> undoRedoInProgress { false };
+    std::atomic<uint32_t> stateGeneration { 0 };
 
-private:
     bool transactionOpen = false;
     juce::ValueTree pendingBeforeState;
 

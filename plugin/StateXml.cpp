@@ -113,7 +113,7 @@ juce::String whyNotAState (const juce::XmlElement& xml)
     if (counts.attributes > stateXml::maxAttributes)
         return "it has more than " + juce::String (stateXml::maxAttributes) + " attributes";
 
-    if (xml.getStringAttribute ("uiCurrentPresetName").length() > stateXml::maxPresetNameLength)
+    if (xml.getStringAttribute (stateXml::presetNameKey).length() > stateXml::maxPresetNameLength)
         return "its preset name is longer than " + juce::String (stateXml::maxPresetNameLength) + " characters";
 
     return {};

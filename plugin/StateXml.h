@@ -40,6 +40,14 @@ constexpr int maxPresetNameLength = 256;
 /** The element type of a full-state tree. */
 inline const juce::Identifier stateType { "PARAMETERS" };
 
+/** The properties a full-state tree holds beside its parameters. */
+inline const juce::Identifier presetNameKey { "uiCurrentPresetName" };
+inline const juce::Identifier presetIsUserKey { "uiCurrentPresetIsUser" };
+inline const juce::Identifier presetModifiedKey { "uiCurrentPresetModified" };
+inline const juce::Identifier windowWidthKey { "uiSavedWindowWidth" };
+inline const juce::Identifier windowHeightKey { "uiSavedWindowHeight" };
+inline const juce::Identifier windowSizeSetKey { "uiSavedWindowSizeSet" };
+
 /** The full-state tree held in `numBytes` of UTF-8 XML (up to the first zero
     byte), or an invalid tree when it is refused; `whyRefused`, when given,
     then receives the reason, one line that reads after "not a state: ". */

@@ -1,7 +1,5 @@
 #include "presets/FullStateUndoAction.h"
 
-#include "plugin/PluginProcessor.h"
-
 namespace
 {
 /** A state of ours serialises to well under a kilobyte, so a step of ours is one unit. */
@@ -15,7 +13,7 @@ int unitsFor (const juce::ValueTree& before, const juce::ValueTree& after)
 }
 } // namespace
 
-FullStateUndoAction::FullStateUndoAction (ZeriZaRirodAudioProcessor& p, const juce::ValueTree& beforeState,
+FullStateUndoAction::FullStateUndoAction (FullStateHolder& p, const juce::ValueTree& beforeState,
                                           const juce::ValueTree& afterState)
     : processor (p),
       before (beforeState.createCopy()),
@@ -39,8 +37,6 @@ bool FullStateUndoAction::restore (const juce::ValueTree& state)
     if (! state.isValid())
         return false;
 
-    const bool wasSuppressed = processor.suppressModified.exchange (true);
     processor.restoreFullState (state, true);
-    processor.suppressModified = wasSuppressed;
     return true;
 }

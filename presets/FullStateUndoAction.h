@@ -1,15 +1,15 @@
 #pragma once
 
-#include <juce_data_structures/juce_data_structures.h>
+#include "presets/FullStateHolder.h"
 
-class ZeriZaRirodAudioProcessor;
+#include <juce_data_structures/juce_data_structures.h>
 
 /** One history step: the processor's whole state before and after an action.
     Undo and redo put the whole snapshot back, preset record included. */
 class FullStateUndoAction : public juce::UndoableAction
 {
 public:
-    FullStateUndoAction (ZeriZaRirodAudioProcessor& processor, const juce::ValueTree& before,
+    FullStateUndoAction (FullStateHolder& processor, const juce::ValueTree& before,
                          const juce::ValueTree& after);
 
     bool perform() override;
@@ -22,7 +22,7 @@ public:
 private:
     bool restore (const juce::ValueTree& state);
 
-    ZeriZaRirodAudioProcessor& processor;
+    FullStateHolder& processor;
     const juce::ValueTree before, after;
     const int sizeInUnits;
 

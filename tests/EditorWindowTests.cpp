@@ -127,7 +127,7 @@ TEST (EditorWindow, SettingsMenuThroughRealClicks)
     // "Make Default" stores the current size as the default and opens the menu again.
     t.chooseSettingsItem (makeDefaultItem);
     EXPECT_TRUE (XInput::waitFor ([] { return XInput::findMenuWindow() != nullptr; })) << "the menu did not reopen";
-    EXPECT_TRUE (bar.userPreferences.isGuiScaleAutoSaveEnabled());
+    EXPECT_TRUE (bar.userPreferences->isGuiScaleAutoSaveEnabled());
     EXPECT_EQ (bar.getSavedDefaultGuiScalePreset(), GuiScalePreset::scale125);
     XInput::pressKey (XK_Escape);
     XInput::waitFor ([] { return XInput::findMenuWindow() == nullptr; });
@@ -148,6 +148,6 @@ TEST (EditorWindow, SettingsMenuThroughRealClicks)
     t.chooseSettingsItem (makeDefaultItem);
     XInput::waitFor ([] { return XInput::findMenuWindow() != nullptr; });
     XInput::pressKey (XK_Escape);
-    EXPECT_FALSE (bar.userPreferences.isGuiScaleAutoSaveEnabled());
+    EXPECT_FALSE (bar.userPreferences->isGuiScaleAutoSaveEnabled());
     EXPECT_EQ (bar.getSavedDefaultGuiScalePreset(), GuiScalePreset::scale50);
 }

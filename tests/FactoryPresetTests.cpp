@@ -145,7 +145,7 @@ TEST (FactoryPresets, NoStepWhenNothingChanges)
     EXPECT_EQ (p.undoManager.getUndoDescriptions().size(), 1);
 
     // Only the mark differs, but the record is part of the state.
-    p.currentPresetModified = true;
+    p.setCurrentPresetInfo ("Heavy Ess", false, true);
     p.applyFactoryPreset ("Heavy Ess");
     EXPECT_EQ (p.undoManager.getUndoDescriptions().size(), 2);
 }

@@ -22,7 +22,7 @@ struct Snapshot
             s.values.push_back (p.parameters.getRawParameterValue (params::id (id))->load());
         s.preset = p.getCurrentPresetName();
         s.isUser = p.isCurrentPresetUser();
-        s.modified = p.currentPresetModified;
+        s.modified = p.isCurrentPresetModified();
         s.sizeSet = p.savedWindowSizeSet;
         s.width = p.savedWindowWidth;
         s.height = p.savedWindowHeight;

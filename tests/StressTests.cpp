@@ -80,7 +80,7 @@ void runAudioThread (ZeriZaRirodAudioProcessor& proc, ZeriZaRirodAudioProcessor&
     const int sizes[] = { 1, 3, 16, 37, 64, 128, 256, 480, 512, 1024, 2048 };
 
     int position = 0;
-    uint32_t lastGeneration = proc.stateGeneration;
+    uint32_t lastGeneration = proc.getStateGeneration();
     int64_t lastQuietMark = -1;
 
     while (! stop)
@@ -94,7 +94,7 @@ void runAudioThread (ZeriZaRirodAudioProcessor& proc, ZeriZaRirodAudioProcessor&
 
         {
             const juce::ScopedLock sl (proc.getCallbackLock());
-            const uint32_t generation = proc.stateGeneration;
+            const uint32_t generation = proc.getStateGeneration();
             report.sawHalfAppliedState |= (generation % 2) != 0;
 
             const auto markBefore = writes.quietMark();

@@ -1,4 +1,5 @@
 #include "ProcessorHarness.h"
+#include "ProcessorTestAccess.h"
 #include "StateDocuments.h"
 #include "presets/FullStateUndoAction.h"
 
@@ -43,7 +44,7 @@ void run (ProcessorHarness& h, const Op& op)
         case Op::set: h.set (op.param, op.value); break;
         case Op::undo: p.performUndo(); break;
         case Op::redo: p.performRedo(); break;
-        case Op::blockTransactions: p.undoRedoInProgress = true; break;
+        case Op::blockTransactions: ProcessorTestAccess::blockTransactions (p); break;
         case Op::hostRestore:
         {
             ZeriZaRirodAudioProcessor source;

@@ -2,7 +2,6 @@
 
 #include "TestScopes.h"
 #include "editor/UserPreferences.h"
-#include "topbar/MenuBar.h"
 
 #include <gtest/gtest.h>
 
@@ -18,28 +17,28 @@ struct Preferences : ::testing::Test
         return home.folder.getChildFile ("VododiRarez/Zeri Za-Rirod/version_1.0.3/Zeri Za-Rirod.settings");
     }
 
-    /** A top bar with its preferences initialised, as the editor leaves it. */
-    std::unique_ptr<MenuBar> bar() const
+    /** Preferences initialised, as the editor leaves them. */
+    std::unique_ptr<UserPreferences> prefs() const
     {
-        auto b = std::make_unique<MenuBar>();
-        b->userPreferences.initialise (info);
-        return b;
+        auto p = std::make_unique<UserPreferences>();
+        p->initialise (info);
+        return p;
     }
 };
 } // namespace
 
 TEST_F (Preferences, DefaultsWithoutAFileAndNothingCreatedByReading)
 {
-    auto b = bar();
-    EXPECT_EQ (b->getSavedDefaultGuiScalePreset(), GuiScalePreset::scale100);
-    EXPECT_FALSE (b->userPreferences.isGuiScaleAutoSaveEnabled());
+    auto p = prefs();
+    EXPECT_EQ (p->getDefaultGuiScalePreset(), GuiScalePreset::scale100);
+    EXPECT_FALSE (p->isGuiScaleAutoSaveEnabled());
     EXPECT_EQ (UserPreferences::getSettingsFile (info), expectedFile());
     EXPECT_FALSE (home.folder.getChildFile ("VododiRarez").exists());
 
     // Before initialisation nothing is read or written at all.
-    MenuBar uninitialised;
-    uninitialised.userPreferences.saveGuiScaleAutoSaveEnabled (true);
-    EXPECT_FALSE (uninitialised.userPreferences.isGuiScaleAutoSaveEnabled());
+    UserPreferences uninitialised;
+    uninitialised.saveGuiScaleAutoSaveEnabled (true);
+    EXPECT_FALSE (uninitialised.isGuiScaleAutoSaveEnabled());
     EXPECT_FALSE (home.folder.getChildFile ("VododiRarez").exists());
 }
 
@@ -59,13 +58,13 @@ TEST_F (Preferences, StoredPresetIsSanitised)
 
     for (const auto& c : cases)
     {
-        auto b = bar();
-        b->userPreferences.saveDefaultGuiScalePreset (c.saved);
+        auto p = prefs();
+        p->saveDefaultGuiScalePreset (c.saved);
         const auto xml = juce::parseXML (expectedFile());
         ASSERT_NE (xml, nullptr);
         EXPECT_EQ (xml->getChildByAttribute ("name", "defaultGuiScalePreset")->getStringAttribute ("val"), c.stored)
             << "saved '" << c.saved << "'";
-        EXPECT_EQ (bar()->getSavedDefaultGuiScalePreset(), c.readBack) << "saved '" << c.saved << "'";
+        EXPECT_EQ (prefs()->getDefaultGuiScalePreset(), c.readBack) << "saved '" << c.saved << "'";
     }
 
     // Written by hand, a known value with spaces around it still reads, an unknown one as 100 %.
@@ -80,27 +79,27 @@ TEST_F (Preferences, StoredPresetIsSanitised)
     {
         expectedFile().replaceWithText (juce::String ("<PROPERTIES><VALUE name=\"defaultGuiScalePreset\" val=\"")
                                         + c.handWritten + "\"/></PROPERTIES>");
-        EXPECT_EQ (bar()->getSavedDefaultGuiScalePreset(), c.readBack) << c.handWritten;
+        EXPECT_EQ (prefs()->getDefaultGuiScalePreset(), c.readBack) << c.handWritten;
     }
 }
 
 TEST_F (Preferences, FileContentAfterSavingAndOtherVersionsApart)
 {
-    bar()->userPreferences.saveGuiScaleAutoSaveEnabled (true);
+    prefs()->saveGuiScaleAutoSaveEnabled (true);
 
     ASSERT_TRUE (expectedFile().existsAsFile());
     const auto xml = juce::parseXML (expectedFile());
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->hasTagName ("PROPERTIES"));
     EXPECT_EQ (xml->getChildByAttribute ("name", "guiScaleAutoSaveEnabled")->getStringAttribute ("val"), "1");
-    EXPECT_TRUE (bar()->userPreferences.isGuiScaleAutoSaveEnabled());
+    EXPECT_TRUE (prefs()->isGuiScaleAutoSaveEnabled());
 
     // Another version keeps its own file and never reads this one.
     AppInfo other;
     other.version = "1.0.4";
-    MenuBar otherBar;
-    otherBar.userPreferences.initialise (other);
-    EXPECT_FALSE (otherBar.userPreferences.isGuiScaleAutoSaveEnabled());
+    UserPreferences otherPrefs;
+    otherPrefs.initialise (other);
+    EXPECT_FALSE (otherPrefs.isGuiScaleAutoSaveEnabled());
     EXPECT_NE (UserPreferences::getSettingsFile (other), expectedFile());
 }
 
@@ -111,11 +110,11 @@ TEST_F (Preferences, SavesKeepEveryOtherKey)
         "<?xml version=\"1.0\"?>\n<PROPERTIES><VALUE name=\"someoneElse\" val=\"kept\"/></PROPERTIES>");
 
     // Two editors open at once, each saving one key after the other has read the file.
-    auto first = bar(), second = bar();
-    EXPECT_FALSE (first->userPreferences.isGuiScaleAutoSaveEnabled());
-    EXPECT_FALSE (second->userPreferences.isGuiScaleAutoSaveEnabled());
-    first->userPreferences.saveDefaultGuiScalePreset ("75");
-    second->userPreferences.saveGuiScaleAutoSaveEnabled (true);
+    auto first = prefs(), second = prefs();
+    EXPECT_FALSE (first->isGuiScaleAutoSaveEnabled());
+    EXPECT_FALSE (second->isGuiScaleAutoSaveEnabled());
+    first->saveDefaultGuiScalePreset ("75");
+    second->saveGuiScaleAutoSaveEnabled (true);
 
     const auto xml = juce::parseXML (expectedFile());
     ASSERT_NE (xml, nullptr);
@@ -135,30 +134,30 @@ TEST_F (Preferences, FailedOrRefusedSaveLeavesTheFileAsItWas)
         expectedFile().create();
         expectedFile().replaceWithText (original);
         const auto before = expectedFile().loadFileAsString();
-        auto b = bar();
+        auto p = prefs();
 
         if (original == good)
         {
             // The disk fills up part way through the write.
             const ScopedFileSizeLimit limit (20);
-            b->userPreferences.saveGuiScaleAutoSaveEnabled (true);
+            p->saveGuiScaleAutoSaveEnabled (true);
         }
         else
         {
-            b->userPreferences.saveGuiScaleAutoSaveEnabled (true);
+            p->saveGuiScaleAutoSaveEnabled (true);
         }
 
         EXPECT_EQ (expectedFile().loadFileAsString(), before);
         EXPECT_EQ (expectedFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1)
             << "a temporary file was left behind";
         // Unsaved, the choice still holds for this editor: its tick follows it.
-        EXPECT_TRUE (b->userPreferences.isGuiScaleAutoSaveEnabled());
+        EXPECT_TRUE (p->isGuiScaleAutoSaveEnabled());
     }
 
     // With something in the way of the file, saving does nothing and breaks nothing.
     expectedFile().deleteFile();
     expectedFile().createDirectory();
-    bar()->userPreferences.saveDefaultGuiScalePreset ("75");
+    prefs()->saveDefaultGuiScalePreset ("75");
     EXPECT_TRUE (expectedFile().isDirectory());
-    EXPECT_EQ (bar()->getSavedDefaultGuiScalePreset(), GuiScalePreset::scale100);
+    EXPECT_EQ (prefs()->getDefaultGuiScalePreset(), GuiScalePreset::scale100);
 }

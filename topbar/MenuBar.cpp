@@ -149,7 +149,5 @@ void MenuBar::timerCallback()
 
 MenuBar::GuiScalePreset MenuBar::getSavedDefaultGuiScalePreset() const
 {
-    auto* settings = userPreferences.getUserSettings();
-    return guiScalePresetFromPreferenceString (
-        settings != nullptr ? settings->getValue (UserPreferences::defaultGuiScalePresetKey, "100") : "100");
+    return userPreferences != nullptr ? userPreferences->getDefaultGuiScalePreset() : GuiScalePreset::scale100;
 }

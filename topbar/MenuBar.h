@@ -1,10 +1,9 @@
 #pragma once
 
-#include "editor/UserPreferences.h"
 #include "looks/IconButton.h"
 #include "looks/MenuBarLookAndFeel.h"
 #include "plugin/PresettableProcessor.h"
-#include "topbar/GuiScalePreset.h"
+#include "topbar/GuiScaleDefaults.h"
 #include "topbar/PresetDialog.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -64,6 +63,7 @@ public:
     juce::PopupMenu createSettingsMenu();
     /** What a chosen settings menu item (0: dismissed) does. */
     void handleSettingsMenuResult (int itemId);
+    /** The default the editor's preferences hold; 100 % without them. */
     GuiScalePreset getSavedDefaultGuiScalePreset() const;
 
     /** Popup menus are at least this wide, from the bar's height. */
@@ -74,7 +74,9 @@ public:
     void updateMenuLookSizes();
 
     PresettableProcessor* processor = nullptr;
-    UserPreferences userPreferences;
+    /** The editor's per-user preferences; without them nothing is stored and
+        "Make Default" stays unticked. */
+    GuiScaleDefaults* userPreferences = nullptr;
 
     IconButton undoButton{ "Undo" };
     IconButton redoButton{ "Redo" };
@@ -92,6 +94,8 @@ public:
     static const char* const gearSvg;
 
 private:
+    bool isGuiScaleAutoSaveEnabled() const;
+
     /** A popup menu of the bar: at the button, at least that wide, items as high as the look says. */
     juce::PopupMenu::Options menuOptions (juce::Component& target, int minimumWidth) const;
 

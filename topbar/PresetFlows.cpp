@@ -3,6 +3,7 @@
 // its dialog. No flow replaces a preset without asking first.
 
 #include "topbar/MenuBar.h"
+#include "presets/UserPresetRules.h"
 #include "topbar/DialogWindowHints.h"
 #include "topbar/PresetDialog.h"
 
@@ -44,15 +45,7 @@ void MenuBar::runDialog (std::unique_ptr<PresetDialog> dialog, DialogResult onRe
 
 juce::String MenuBar::findUserPreset (const juce::String& name) const
 {
-    if (processor == nullptr)
-        return {};
-
-    const auto trimmed = name.trim();
-    for (const auto& existing : processor->getUserPresetNames())
-        if (existing.equalsIgnoreCase (trimmed) || processor->isSameUserPreset (existing, trimmed))
-            return existing;
-
-    return {};
+    return processor != nullptr ? UserPresetRules (*processor).findUserPreset (name) : juce::String();
 }
 
 bool MenuBar::userPresetExists (const juce::String& name) const { return findUserPreset (name).isNotEmpty(); }
@@ -62,26 +55,7 @@ void MenuBar::showSavePresetDialog()
     if (processor == nullptr)
         return;
 
-    auto defaultName = processor->getCurrentPresetName().trim();
-
-    if (!processor->isCurrentPresetUser() || defaultName.isEmpty())
-    {
-        const auto names = processor->getUserPresetNames();
-        const auto taken = [&names] (const juce::String& n) { return names.contains (n, true); };
-
-        defaultName = "MyPreset_New";
-        for (int i = 0; i < 10000; ++i)
-        {
-            const auto candidate = "MyPreset" + (i == 0 ? juce::String() : juce::String (i));
-            if (!taken (candidate))
-            {
-                defaultName = candidate;
-                break;
-            }
-        }
-    }
-
-    runDialog (PresetDialog::createSaveDialog (defaultName),
+    runDialog (PresetDialog::createSaveDialog (UserPresetRules (*processor).proposedSaveName()),
                [] (MenuBar& bar, int result, const juce::String& name)
                {
                    if (result == 1)
@@ -139,9 +113,7 @@ void MenuBar::renamePresetWithOverwritePrompt (const juce::String& oldNameIn, co
 {
     const auto oldName = oldNameIn.trim(), newName = newNameIn.trim();
 
-    // A change of letter case, or of characters the file name drops, is no rename.
-    if (processor == nullptr || oldName.isEmpty() || newName.isEmpty() || oldName.equalsIgnoreCase (newName)
-        || processor->isSameUserPreset (oldName, newName))
+    if (processor == nullptr || UserPresetRules (*processor).isNoRename (oldName, newName))
         return;
 
     const auto renamed = [oldName, newName] (MenuBar& bar)
@@ -161,27 +133,8 @@ void MenuBar::renamePresetWithOverwritePrompt (const juce::String& oldNameIn, co
     runDialog (PresetDialog::createOverwriteQuestion (existing),
                [oldName, newName, existing, renamed] (MenuBar& bar, int result, const juce::String&)
                {
-                   if (result != 1)
-                       return;
-
-                   // The preset being replaced steps aside first, so that a failed
-                   // rename can put it back.
-                   auto& p = *bar.processor;
-                   auto backup = existing + "__backup";
-                   for (int n = 1; bar.userPresetExists (backup); ++n)
-                       backup = existing + "__backup" + juce::String (n);
-
-                   if (!p.renameUserPreset (existing, backup))
-                       return;
-
-                   if (!p.renameUserPreset (oldName, newName))
-                   {
-                       p.renameUserPreset (backup, existing);
-                       return;
-                   }
-
-                   p.deleteUserPreset (backup);
-                   renamed (bar);
+                   if (result == 1 && UserPresetRules (*bar.processor).renameReplacing (oldName, newName, existing))
+                       renamed (bar);
                });
 }
 

@@ -2,9 +2,14 @@
 
 #include "topbar/MenuBar.h"
 
+bool MenuBar::isGuiScaleAutoSaveEnabled() const
+{
+    return userPreferences != nullptr && userPreferences->isGuiScaleAutoSaveEnabled();
+}
+
 juce::PopupMenu MenuBar::createSettingsMenu()
 {
-    const auto autoSave = userPreferences.isGuiScaleAutoSaveEnabled();
+    const auto autoSave = isGuiScaleAutoSaveEnabled();
 
     juce::PopupMenu menu;
     menu.setLookAndFeel (&menuLook);
@@ -42,19 +47,23 @@ void MenuBar::handleSettingsMenuResult (int result)
         const auto preset = (GuiScalePreset) (result - settingsMenuFirstScaleId);
         guiScalePreset = preset;
 
-        if (userPreferences.isGuiScaleAutoSaveEnabled())
-            userPreferences.saveDefaultGuiScalePreset (getPreferenceString (preset));
+        if (isGuiScaleAutoSaveEnabled())
+            userPreferences->saveDefaultGuiScalePreset (getPreferenceString (preset));
 
         if (onGuiScalePresetChanged)
             onGuiScalePresetChanged (preset);
     }
     else if (result == settingsMenuMakeDefaultId)
     {
-        const auto wasOn = userPreferences.isGuiScaleAutoSaveEnabled();
-        userPreferences.saveGuiScaleAutoSaveEnabled (!wasOn);
+        const auto wasOn = isGuiScaleAutoSaveEnabled();
 
-        if (!wasOn)
-            userPreferences.saveDefaultGuiScalePreset (getPreferenceString (guiScalePreset));
+        if (userPreferences != nullptr)
+        {
+            userPreferences->saveGuiScaleAutoSaveEnabled (!wasOn);
+
+            if (!wasOn)
+                userPreferences->saveDefaultGuiScalePreset (getPreferenceString (guiScalePreset));
+        }
 
         // Open again, so the user sees the new tick.
         juce::MessageManager::callAsync (
