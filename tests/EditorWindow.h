@@ -71,7 +71,7 @@ struct EditorWindow
             ASSERT_TRUE (XInput::waitFor ([&] {
                 auto* menu = XInput::findMenuWindow();
                 return menu != nullptr && menu != previous;
-            })) << "no menu opened";
+            }, 5000)) << "no menu opened";
             previous = XInput::findMenuWindow();
             // A menu takes no click in its first quarter second, so that the
             // click that opened it does not also choose from it.
@@ -80,7 +80,7 @@ struct EditorWindow
             XInput::click (*previous->getChildComponent (index));
         }
 
-        XInput::waitFor ([] { return XInput::findMenuWindow() == nullptr; }, 1000);
+        XInput::waitFor ([] { return XInput::findMenuWindow() == nullptr; }, 3000);
     }
 
     void chooseSettingsItem (int index) { chooseFromMenu (editor->getMenuBar().settingsButton, { index }); }

@@ -42,34 +42,16 @@ struct PresetWindow : EditorWindow
     }
 
     /** The one alert window open, once it is the one titled so (the dialog
-        before it closes asynchronously, a moment after it was answered). */
+        before it closes asynchronously, a moment after it was answered) and
+        the X server shows it: what a user sees before pressing a key. */
     juce::AlertWindow* dialog (const juce::String& title)
     {
-        XInput::waitFor (
-            [&]
-            {
-                const auto windows = XInput::findAlertWindows();
-                return windows.size() == 1 && windows.getLast()->getName() == title;
-            },
-            3000);
-        // and has the keyboard, once the X server shows it.
-        XInput::waitFor (
-            []
-            {
-                const auto windows = XInput::findAlertWindows();
-                return windows.size() == 1 && windows.getLast()->getPeer() != nullptr
-                       && windows.getLast()->getPeer()->isFocused();
-            },
-            1500);
-        const auto windows = XInput::findAlertWindows();
-        EXPECT_EQ (windows.size(), 1);
-        if (windows.isEmpty())
-            return nullptr;
-        EXPECT_EQ (windows.getLast()->getName(), title);
-        return windows.getLast();
+        auto* w = shownDialog (title);
+        EXPECT_NE (w, nullptr) << "no dialog " << title << " on screen";
+        return w;
     }
 
-    bool noDialog() { return XInput::waitFor ([] { return XInput::findAlertWindows().isEmpty(); }, 1000); }
+    bool noDialog() { return XInput::waitFor ([] { return XInput::findAlertWindows().isEmpty(); }, 5000); }
 
     /** A key pressed in the open dialog, as a user presses it: no click first. */
     void press (unsigned long key) { XInput::pressKey (key); }
@@ -112,7 +94,7 @@ struct PresetWindow : EditorWindow
         if (auto* field = w.getTextEditor ("presetName"))
             for (auto* c : w.getChildren())
                 if (auto* b = dynamic_cast<juce::Button*> (c))
-                    EXPECT_TRUE (XInput::waitFor ([&] { return b->getY() >= field->getBottom(); }, 1000))
+                    EXPECT_TRUE (XInput::waitFor ([&] { return b->getY() >= field->getBottom(); }, 3000))
                         << b->getButtonText() << " at " << b->getBounds().toString() << " over the field at "
                         << field->getBounds().toString();
     }

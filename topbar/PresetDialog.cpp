@@ -134,6 +134,8 @@ void PresetDialog::timerCallback()
         target.grabKeyboardFocus();
 }
 
+void PresetDialog::closeAfter (int milliseconds) { closeTimer.startTimer (milliseconds); }
+
 void PresetDialog::focusGained (FocusChangeType)
 {
     if (auto* field = getTextEditor (nameFieldId); field != nullptr && !field->hasKeyboardFocus (false))

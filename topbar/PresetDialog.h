@@ -50,6 +50,11 @@ public:
         five seconds. */
     void takeKeyboardFocusWhenShown();
 
+    /** Answers the dialog with 0 (closing it) after that many milliseconds,
+        unless it has been answered before. The timer is the dialog's own: a
+        delayed call left pending would outlive a plug-in unloaded meanwhile. */
+    void closeAfter (int milliseconds);
+
     /** The window manager (or a click) gave the window the keyboard: it goes
         on to the name field, where the user's typing belongs. */
     void focusGained (FocusChangeType) override;
@@ -74,4 +79,15 @@ private:
     DialogLookAndFeel look;
     int focusAttempts = 0;
     std::optional<juce::Rectangle<int>> intendedBounds;
+
+    struct CloseTimer : juce::Timer
+    {
+        explicit CloseTimer (PresetDialog& d) : dialog (d) {}
+        void timerCallback() override
+        {
+            stopTimer();
+            dialog.exitModalState (0);
+        }
+        PresetDialog& dialog;
+    } closeTimer{ *this };
 };

@@ -157,15 +157,8 @@ void MenuBar::confirmDeletePreset (const juce::String& name)
 void MenuBar::showSuccessMessage (const juce::String& title, const juce::String& message)
 {
     auto dialog = PresetDialog::createSuccessMessage (title, message);
-    juce::Component::SafePointer<juce::Component> window (dialog.get());
+    dialog->closeAfter (3000);
     runDialog (std::move (dialog), {});
-
-    juce::Timer::callAfterDelay (3000,
-                                 [window]
-                                 {
-                                     if (window != nullptr)
-                                         window->exitModalState (0);
-                                 });
 }
 
 juce::Component& MenuBar::dialogOwner()
