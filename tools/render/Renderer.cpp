@@ -503,7 +503,7 @@ juce::Result Renderer::chooseThreshold (ZeriZaRirodAudioProcessor& processor, co
         summary.autoFallback = "IN has no sibilance (its sibilance band is more than "
                                + formatNumber (noSibilanceBelowLoudness) + " dB below its loudness)";
 
-    const auto& spec = params::info (Param::threshold);
+    const auto& range = params::info (Param::threshold);
     if (summary.autoFallback.isNotEmpty())
     {
         summary.autoThreshold = value (Param::threshold); // the default, or the preset's
@@ -513,7 +513,7 @@ juce::Result Renderer::chooseThreshold (ZeriZaRirodAudioProcessor& processor, co
     else
     {
         const auto t = summary.autoLoudness + autoThresholdAboveLoudness + options.thresholdOffset;
-        summary.autoThreshold = juce::jlimit ((double) spec.min, (double) spec.max, t);
+        summary.autoThreshold = juce::jlimit ((double) range.min, (double) range.max, t);
         if (summary.autoThreshold != t)
             notes.add ("note: --threshold auto: " + juce::String (t, 1) + " dB is outside Threshold's range; using "
                        + formatNumber (summary.autoThreshold) + " dB");
