@@ -304,25 +304,9 @@ protected:
 
 // Five tries in alternating order: a preset name typed right after the save
 // dialog opens, and a value typed right after the Amount label opens, both
-// while the host's window had the keyboard before the click. Whatever became
-// of the name, the face must hear the value.
-TEST_P (HostedEmbedding, ValuesTypedIntoTheFaceArriveAroundTheSaveDialog)
-{
-    auto instance = PluginHost::get().create (GetParam());
-    ASSERT_NE (instance, nullptr);
-    ForeignHostWindow host (*instance);
-
-    for (int attempt = 1; attempt <= 5; ++attempt)
-    {
-        typeInBothPlaces (host, attempt);
-        EXPECT_TRUE (amountBecomes (*instance, valueFor (attempt)))
-            << "attempt " << attempt << ": Amount " << amount (*instance) << ", typed " << valueFor (attempt);
-    }
-}
-
-// The name typed into the save dialog is the dialog's own affair: its field
-// takes the keyboard once its window has it.
-TEST_P (HostedEmbedding, PresetNamesTypedIntoTheSaveDialogArrive)
+// while the host's window had the keyboard before the click. Each must arrive:
+// the name in the preset file, the value in the parameter.
+TEST_P (HostedEmbedding, NamesAndValuesTypedAroundTheSaveDialogArrive)
 {
     auto instance = PluginHost::get().create (GetParam());
     ASSERT_NE (instance, nullptr);
@@ -332,6 +316,8 @@ TEST_P (HostedEmbedding, PresetNamesTypedIntoTheSaveDialogArrive)
     {
         typeInBothPlaces (host, attempt);
         EXPECT_TRUE (presetFile (nameFor (attempt)).existsAsFile()) << "attempt " << attempt;
+        EXPECT_TRUE (amountBecomes (*instance, valueFor (attempt)))
+            << "attempt " << attempt << ": Amount " << amount (*instance) << ", typed " << valueFor (attempt);
     }
 }
 
