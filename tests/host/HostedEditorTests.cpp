@@ -65,11 +65,11 @@ struct HostWindow
 
     /** The host resizes its window, as a user dragging its frame makes it do:
         a window that has been on screen a moment, whatever the machine's load
-        did to the plug-in's timers meanwhile (a size passed on while the
-        editor is still opening is undone). */
+        (or a sanitizer) did to the plug-in's timers meanwhile (a size passed
+        on while the editor is still opening is undone). */
     void resizeTo (int w, int h)
     {
-        XInput::pump ((int) ZeriZaRirodAudioProcessorEditor::longestOpeningMilliseconds);
+        XInput::pump ((int) ZeriZaRirodAudioProcessorEditor::longestOpeningMilliseconds + 1500);
         editor->setSize (w, h);
         XInput::pump (300);
     }
