@@ -65,11 +65,11 @@ struct HostWindow
 
     /** The host resizes its window, as a user dragging its frame makes it do:
         a window that has been on screen a moment, whatever the machine's load
-        (or a sanitizer) did to the plug-in's timers meanwhile (a size passed
-        on while the editor is still opening is undone). */
+        did to the plug-in's timers meanwhile (a size passed on while the
+        editor is still opening is undone). */
     void resizeTo (int w, int h)
     {
-        XInput::pump ((int) ZeriZaRirodAudioProcessorEditor::longestOpeningMilliseconds + 1500);
+        XInput::pump ((int) ZeriZaRirodAudioProcessorEditor::longestOpeningMilliseconds);
         editor->setSize (w, h);
         XInput::pump (300);
     }
