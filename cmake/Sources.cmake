@@ -5,12 +5,12 @@ set(ZERI_SIGNAL_PATH_SOURCES
 
 set(ZERI_SOURCES
   ${ZERI_SIGNAL_PATH_SOURCES}
-  ${CMAKE_CURRENT_LIST_DIR}/../plugin/AppInfo.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../plugin/StateXml.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../plugin/Parameters.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../plugin/base/AppInfo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../plugin/base/StateXml.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../plugin/base/Parameters.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../plugin/PluginProcessor.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../plugin/UserDataDirectory.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../plugin/FileReplacing.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../plugin/base/UserDataDirectory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../plugin/base/FileReplacing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../presets/FactoryPresets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../presets/FullStateUndoAction.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../presets/PresetManager.cpp

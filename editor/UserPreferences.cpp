@@ -1,7 +1,7 @@
 #include "editor/UserPreferences.h"
 
-#include "plugin/FileReplacing.h"
-#include "plugin/UserDataDirectory.h"
+#include "plugin/base/FileReplacing.h"
+#include "plugin/base/UserDataDirectory.h"
 
 namespace
 {

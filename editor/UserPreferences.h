@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/AppInfo.h"
+#include "plugin/base/AppInfo.h"
 #include "topbar/GuiScaleDefaults.h"
 
 #include <juce_data_structures/juce_data_structures.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/AppInfo.h"
+#include "plugin/base/AppInfo.h"
 #include "topbar/GuiScalePreset.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,5 +1,5 @@
 #include "fuzz/FuzzChecks.h"
-#include "plugin/StateXml.h"
+#include "plugin/base/StateXml.h"
 #include "presets/PresetManager.h"
 
 // Any bytes given to zeri-render as --preset-file: read the way the renderer

@@ -1,5 +1,5 @@
 #include "fuzz/FuzzChecks.h"
-#include "plugin/StateXml.h"
+#include "plugin/base/StateXml.h"
 
 // What a host may hand to setStateInformation: anything.
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)

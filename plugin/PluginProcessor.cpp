@@ -1,6 +1,6 @@
 #include "plugin/PluginProcessor.h"
 
-#include "plugin/StateXml.h"
+#include "plugin/base/StateXml.h"
 #include "plugin/WholeStateChange.h"
 #include "presets/FactoryPresets.h"
 #include "presets/FullStateUndoAction.h"

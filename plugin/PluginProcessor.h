@@ -1,9 +1,9 @@
 #pragma once
 
-#include "plugin/AppInfo.h"
+#include "plugin/base/AppInfo.h"
 #include "plugin/DeEsser.h"
-#include "plugin/Parameters.h"
-#include "plugin/PresettableProcessor.h"
+#include "plugin/base/Parameters.h"
+#include "plugin/base/PresettableProcessor.h"
 #include "presets/FullStateHolder.h"
 #include "presets/PresetManager.h"
 

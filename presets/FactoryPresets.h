@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/Parameters.h"
+#include "plugin/base/Parameters.h"
 
 /** One built-in preset: values for the eight continuous parameters, in their own
     units. Every preset also switches the effect on and Listen Removed off. */

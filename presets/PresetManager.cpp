@@ -1,8 +1,8 @@
 #include "presets/PresetManager.h"
 
-#include "plugin/FileReplacing.h"
-#include "plugin/StateXml.h"
-#include "plugin/UserDataDirectory.h"
+#include "plugin/base/FileReplacing.h"
+#include "plugin/base/StateXml.h"
+#include "plugin/base/UserDataDirectory.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/PresettableProcessor.h"
+#include "plugin/base/PresettableProcessor.h"
 
 #include <juce_core/juce_core.h>
 

@@ -2,8 +2,8 @@
 #include "ProcessorSnapshot.h"
 #include "TemporaryHome.h"
 #include "TestScopes.h"
-#include "plugin/StateXml.h"
-#include "plugin/UserDataDirectory.h"
+#include "plugin/base/StateXml.h"
+#include "plugin/base/UserDataDirectory.h"
 #include "presets/PresetManager.h"
 
 #include <gtest/gtest.h>

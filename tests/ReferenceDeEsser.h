@@ -9,7 +9,7 @@
 // magnifies any last-bit difference in the envelope or threshold level at a
 // threshold crossing, so less accurate functions show up at once.
 
-#include "plugin/VectorMath.h"
+#include "plugin/dsp/VectorMath.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "plugin/PluginProcessor.h"
-#include "plugin/StateXml.h"
+#include "plugin/base/StateXml.h"
 
 /** Full-state documents at and just beyond the bounds a state input may reach,
     each built on a real state of our own. */

@@ -1,4 +1,4 @@
-#include "plugin/VectorMath.h"
+#include "plugin/dsp/VectorMath.h"
 
 #include <gtest/gtest.h>
 

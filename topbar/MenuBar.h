@@ -2,7 +2,7 @@
 
 #include "looks/IconButton.h"
 #include "looks/MenuBarLookAndFeel.h"
-#include "plugin/PresettableProcessor.h"
+#include "plugin/base/PresettableProcessor.h"
 #include "topbar/GuiScaleDefaults.h"
 #include "topbar/PresetDialog.h"
 

@@ -1,6 +1,6 @@
 #include "topbar/PresetDialog.h"
 
-#include "plugin/StateXml.h"
+#include "plugin/base/StateXml.h"
 #include "topbar/DialogWindowHints.h"
 
 namespace

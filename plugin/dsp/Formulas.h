@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/VectorMath.h"
+#include "plugin/dsp/VectorMath.h"
 
 #include <algorithm>
 #include <type_traits>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/Parameters.h"
+#include "plugin/base/Parameters.h"
 
 #include <map>
 

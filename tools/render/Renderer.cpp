@@ -1,7 +1,7 @@
 #include "tools/render/Renderer.h"
 
 #include "plugin/PluginProcessor.h"
-#include "plugin/StateXml.h"
+#include "plugin/base/StateXml.h"
 #include "tools/render/BandEnergyMeter.h"
 #include "tools/render/EventMap.h"
 #include "tools/render/FlacTags.h"

@@ -16,7 +16,7 @@
 #include "WindowSnapshots.h"
 #include "XServerAtoms.h"
 #include "face/ZeriZaRirodGUI.h"
-#include "plugin/UserDataDirectory.h"
+#include "plugin/base/UserDataDirectory.h"
 
 #include <cstdlib>
 #include <iostream>

@@ -1,4 +1,4 @@
-#include "plugin/UserDataDirectory.h"
+#include "plugin/base/UserDataDirectory.h"
 
 juce::File getUserApplicationDataDirectory()
 {

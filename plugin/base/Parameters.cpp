@@ -1,4 +1,4 @@
-#include "plugin/Parameters.h"
+#include "plugin/base/Parameters.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "plugin/AppInfo.h"
+#include "plugin/base/AppInfo.h"
 
 AppInfo::AppInfo()
     : productName ("Zeri Za-Rirod"),

@@ -1,4 +1,4 @@
-#include "plugin/StateXml.h"
+#include "plugin/base/StateXml.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "plugin/FileReplacing.h"
+#include "plugin/base/FileReplacing.h"
 
 bool writeReplacing (const juce::XmlElement& xml, const juce::File& target)
 {
