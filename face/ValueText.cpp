@@ -4,20 +4,22 @@
 
 namespace valueText
 {
-juce::String format (Format format, double value)
+juce::String format (Unit unit, double value)
 {
     const auto v = (float) value;
 
-    switch (format)
+    switch (unit)
     {
-        case Format::percent:
+        case Unit::percent:
             return juce::String ((int) std::nearbyint (v)) + "%";
-        case Format::decibels:
+        case Unit::decibels:
             return juce::String (value, 1) + " dB";
-        case Format::milliseconds:
+        case Unit::milliseconds:
             return juce::String (v, v < 1.0f ? 2 : 1) + " ms";
-        case Format::kilohertz:
+        case Unit::hertz:
             return juce::String (v / 1000.0f, 1) + " kHz";
+        case Unit::none:
+            break;
     }
 
     return {};

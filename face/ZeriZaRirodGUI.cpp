@@ -13,27 +13,6 @@ const juce::Colour lightText{ 0xffecedef };
 const juce::Colour accentBlue{ 0xff7bdcff };
 const juce::Colour editingBackground{ 0xf0121418 };
 
-struct KnobText
-{
-    const char* title;
-    valueText::Format format;
-    bool frequencyParser;
-};
-
-// In the face's knob order.
-constexpr std::array<KnobText, ZeriZaRirodGUI::numKnobs> knobTexts{ {
-    { "Amount", valueText::Format::percent, false },
-    { "Threshold", valueText::Format::decibels, false },
-    { "Attack", valueText::Format::milliseconds, false },
-    { "Release", valueText::Format::milliseconds, false },
-    { "Frequency", valueText::Format::kilohertz, true },
-    { "Focus", valueText::Format::percent, false },
-    { "Range", valueText::Format::decibels, false },
-    { "Mix", valueText::Format::percent, false },
-} };
-
-constexpr int rangeIndex = 6;
-
 void fillVertical (juce::Graphics& g, float x, float top, float bottom, juce::uint32 from, juce::uint32 to)
 {
     g.setGradientFill ({ juce::Colour (from), x, top, juce::Colour (to), x, bottom, false });
@@ -58,7 +37,7 @@ ZeriZaRirodGUI::ZeriZaRirodGUI (ZeriZaRirodAudioProcessor& p) : processor (p)
     for (size_t i = 0; i < titleLabels.size(); ++i)
     {
         auto& title = titleLabels[i];
-        title.setText (knobTexts[i].title, juce::dontSendNotification);
+        title.setText (params::info (knobParams[i]).name, juce::dontSendNotification);
         title.setJustificationType (juce::Justification::centred);
         title.setColour (juce::Label::textColourId, lightText);
         title.setInterceptsMouseClicks (false, false);
@@ -95,10 +74,9 @@ ZeriZaRirodGUI::ZeriZaRirodGUI (ZeriZaRirodAudioProcessor& p) : processor (p)
     // The attachments install the host's texts; the face's own formats replace them.
     for (size_t i = 0; i < knobs.size(); ++i)
     {
-        const auto format = knobTexts[i].format;
-        knobs[i].textFromValueFunction = [format] (double v) { return valueText::format (format, v); };
-        knobs[i].valueFromTextFunction =
-            knobTexts[i].frequencyParser ? valueText::parseFrequency : valueText::parseDigits;
+        const auto unit = params::info (knobParams[i]).unit;
+        knobs[i].textFromValueFunction = [unit] (double v) { return valueText::format (unit, v); };
+        knobs[i].valueFromTextFunction = unit == Unit::hertz ? valueText::parseFrequency : valueText::parseDigits;
     }
 
     // Double-click resets and wheel steps also arrive as a drag start and end.
@@ -256,7 +234,7 @@ void ZeriZaRirodGUI::resized()
         auto& title = titleLabels[i];
         auto& value = valueLabels[i];
         setLabelFont (title, (float) title.getHeight(), 0.9f, lightText);
-        setLabelFont (value, (float) value.getHeight(), i == rangeIndex ? 0.96f : 0.9f, accentBlue);
+        setLabelFont (value, (float) value.getHeight(), knobParams[i] == Param::range ? 0.96f : 0.9f, accentBlue);
     }
 }
 

@@ -24,9 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             const auto& info = params::info (id);
             const auto shown = juce::jlimit ((double) info.min, (double) info.max, value);
 
-            for (auto format : { valueText::Format::percent, valueText::Format::decibels,
-                                 valueText::Format::milliseconds, valueText::Format::kilohertz })
-                require (valueText::format (format, shown).isNotEmpty(), "a value has no text");
+            for (auto unit : { Unit::percent, Unit::decibels, Unit::milliseconds, Unit::hertz })
+                require (valueText::format (unit, shown).isNotEmpty(), "a value has no text");
         }
     }
     return 0;

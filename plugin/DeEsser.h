@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/LinearSmoother.h"
+#include "plugin/base/ParameterTable.h"
 #include "plugin/dsp/FilterState.h"
 
 #include <array>
@@ -19,19 +20,20 @@
 class DeEsser
 {
 public:
-    /** Parameter values in their own units, as the smoothers' targets. */
+    /** Parameter values in their own units (the table's), as the smoothers'
+        targets; each starts at the parameter's default. */
     struct Targets
     {
-        float amount = 50.0f;     // percent
-        float threshold = -30.0f; // dB
-        float attack = 0.32f;     // ms
-        float release = 48.0f;    // ms
-        float frequency = 6500.0f; // Hz
-        float focus = 50.0f;      // percent
-        float range = 8.0f;       // dB
-        float mix = 100.0f;       // percent
-        float power = 1.0f;       // 1 on, 0 off
-        float monitor = 0.0f;     // 1 = output what is removed
+        float amount = params::defaultOf (Param::amount);       // percent
+        float threshold = params::defaultOf (Param::threshold); // dB
+        float attack = params::defaultOf (Param::attack);       // ms
+        float release = params::defaultOf (Param::release);     // ms
+        float frequency = params::defaultOf (Param::frequency); // Hz
+        float focus = params::defaultOf (Param::focus);         // percent
+        float range = params::defaultOf (Param::range);         // dB
+        float mix = params::defaultOf (Param::mix);             // percent
+        float power = params::defaultOf (Param::power);         // 1 on, 0 off
+        float monitor = params::defaultOf (Param::monitor);     // 1 = output what is removed
     };
 
     /** Sets the ramp lengths for this rate (0.02 s; 0.12 s for power) and

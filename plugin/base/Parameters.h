@@ -1,39 +1,13 @@
 #pragma once
 
+#include "plugin/base/ParameterTable.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 
-/** The ten host parameters, in host order. Each is described once in the table
-    behind `info()`; code names a parameter by this enum and never retypes its ID. */
-enum class Param
-{
-    power,
-    amount,
-    threshold,
-    attack,
-    release,
-    frequency,
-    focus,
-    range,
-    mix,
-    monitor
-};
-
-inline constexpr int numParams = 10;
-
-struct ParamSpec
-{
-    const char* id;
-    const char* name;
-    bool isSwitch;
-    float min, max, interval, skew; // unused for switches
-    float defaultValue;             // real units; 0 or 1 for switches
-};
-
 namespace params
 {
-const ParamSpec& info (Param p);
 juce::String id (Param p);
 Param fromIndex (int hostIndex);
 const std::array<Param, numParams>& all();

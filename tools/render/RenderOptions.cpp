@@ -5,29 +5,6 @@
 #include <cstdlib>
 #include <sstream>
 
-juce::String unitOf (Param p)
-{
-    switch (p)
-    {
-        case Param::threshold:
-        case Param::range:
-            return "dB";
-        case Param::attack:
-        case Param::release:
-            return "ms";
-        case Param::frequency:
-            return "Hz";
-        case Param::amount:
-        case Param::focus:
-        case Param::mix:
-            return "%";
-        case Param::power:
-        case Param::monitor:
-            break;
-    }
-    return {};
-}
-
 juce::String formatNumber (double value)
 {
     std::ostringstream s;
@@ -55,7 +32,7 @@ juce::String rangeText (Param p)
     if (s.isSwitch)
         return "0 or 1";
 
-    return formatNumber (s.min) + " to " + formatNumber (s.max) + " " + unitOf (p);
+    return formatNumber (s.min) + " to " + formatNumber (s.max) + " " + params::symbol (s.unit);
 }
 
 juce::String checkParameterValue (Param p, const juce::String& text, float& value)

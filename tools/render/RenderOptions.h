@@ -53,8 +53,5 @@ struct RenderOptions
     static constexpr int maxBlockSize = 65536;
 };
 
-/** The unit a parameter's values are given in, for messages and summaries. */
-juce::String unitOf (Param p);
-
 /** A value with as many decimals as it needs: 0.05, 12000, -36.5. */
 juce::String formatNumber (double value);

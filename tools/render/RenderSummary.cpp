@@ -43,7 +43,7 @@ juce::String RenderSummary::settingsText (const std::vector<Param>& which) const
     juce::StringArray parts;
     for (const auto& [p, value] : settings)
         if (std::find (which.begin(), which.end(), p) != which.end())
-            parts.add ((params::id (p) + " " + formatNumber (value) + " " + unitOf (p)).trimEnd());
+            parts.add ((params::id (p) + " " + formatNumber (value) + " " + params::symbol (params::info (p).unit)).trimEnd());
     return parts.joinIntoString (", ");
 }
 
