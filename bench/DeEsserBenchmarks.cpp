@@ -4,11 +4,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 // Cost of the processor's processBlock on a voice-like signal, per frame.
 // "steady": settings stand still (the smoothers idle). "automated": all eight
 // continuous parameters move every 512 frames, so every smoother ramps all the
 // time. "realistic": Threshold drawn as a slow curve and Frequency in steps,
-// as a voice track's automation usually looks.
+// as a voice track's automation usually looks. With ZERI_BENCH_NO_AVX2=1 set,
+// the signal path runs the code machines without AVX2 run.
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -27,6 +30,7 @@ void setParameter (ZeriZaRirodAudioProcessor& p, Param id, float normalised)
 
 void processor (benchmark::State& state, int channels, int blockSize, Automation automation)
 {
+    DeEsser::useAvx2IfAvailable (std::getenv ("ZERI_BENCH_NO_AVX2") == nullptr);
     ZeriZaRirodAudioProcessor proc;
     const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     proc.setBusesLayout ({ { set }, { set } });

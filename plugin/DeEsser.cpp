@@ -1,8 +1,7 @@
 #include "plugin/DeEsser.h"
 
-#include "plugin/dsp/Avx2Kernels.h"
 #include "plugin/dsp/Formulas.h"
-#include "plugin/dsp/Kernels.h"
+#include "plugin/dsp/KernelSets.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -61,6 +60,16 @@ float DeEsser::process (float* const* channels, int numChannels, int numSamples,
         smoothers[(size_t) i].setTarget (values[i]);
 
     const int nCh = channels == nullptr ? 0 : std::clamp (numChannels, 0, 2);
+#if ZERI_HAS_AVX2_PATH
+    if (cpuHasAvx2())
+        return processBlock<Avx2KernelSet> (channels, nCh, numSamples);
+#endif
+    return processBlock<BaseKernelSet> (channels, nCh, numSamples);
+}
+
+template <typename Kernels>
+float DeEsser::processBlock (float* const* channels, int nCh, int numSamples) noexcept
+{
     float peak = 0.0f;
 
     for (int offset = 0, n = 0; offset < numSamples; offset += n)
@@ -72,12 +81,12 @@ float DeEsser::process (float* const* channels, int numChannels, int numSamples,
             const bool steady = wholeStretch && idle;
             switch (nCh * 2 + (steady ? 1 : 0))
             {
-                case 5: return processChunk<2, true> (channels, start, count, wholeStretch);
-                case 4: return processChunk<2, false> (channels, start, count, wholeStretch);
-                case 3: return processChunk<1, true> (channels, start, count, wholeStretch);
-                case 2: return processChunk<1, false> (channels, start, count, wholeStretch);
-                case 1: return processChunk<0, true> (channels, start, count, wholeStretch);
-                default: return processChunk<0, false> (channels, start, count, wholeStretch);
+                case 5: return processChunk<Kernels, 2, true> (channels, start, count, wholeStretch);
+                case 4: return processChunk<Kernels, 2, false> (channels, start, count, wholeStretch);
+                case 3: return processChunk<Kernels, 1, true> (channels, start, count, wholeStretch);
+                case 2: return processChunk<Kernels, 1, false> (channels, start, count, wholeStretch);
+                case 1: return processChunk<Kernels, 0, true> (channels, start, count, wholeStretch);
+                default: return processChunk<Kernels, 0, false> (channels, start, count, wholeStretch);
             }
         };
 
@@ -150,7 +159,7 @@ bool DeEsser::useAvx2IfAvailable (bool allowed) noexcept
 #endif
 }
 
-template <int numChannels, bool steady>
+template <typename Kernels, int numChannels, bool steady>
 float DeEsser::processChunk (float* const* channels, int offset, int n, bool refuseNonFinite) noexcept
 {
     // The input in the serial loop's lane order, checked on the way.
@@ -158,13 +167,7 @@ float DeEsser::processChunk (float* const* channels, int offset, int n, bool ref
     alignas (32) float inputs[4 * capacity];
     const float* x0 = numChannels > 0 ? channels[0] + offset : nullptr;
     const float* x1 = numChannels > 1 ? channels[1] + offset : x0;
-    bool finite;
-#if ZERI_HAS_AVX2_PATH
-    if (cpuHasAvx2())
-        finite = gatherInputsAvx2<numChannels> (x0, x1, n, inputs);
-    else
-#endif
-        finite = gatherInputs<numChannels> (x0, x1, n, inputs);
+    const bool finite = Kernels::template gatherInputs<numChannels> (x0, x1, n, inputs);
     if (refuseNonFinite && ! finite)
         return -1.0f;
 
@@ -172,28 +175,83 @@ float DeEsser::processChunk (float* const* channels, int offset, int n, bool ref
     // multiple of eight with copies of their last sample's values.
     const int padded = (n + 7) & ~7;
 
-    // Each smoother's value per sample; while none ramps, its target stands for all.
-    constexpr int length = steady ? 1 : maxChunk;
-    alignas (16) float v[numSmoothers][(size_t) length];
-    bool moving[numSmoothers] = {};
+    StretchValues<steady> values;
+    advanceRamps (values, n, padded);
 
-    // Threshold, Range, Mix, Power and Listen Removed act after the envelope:
-    // while only they ramp (drawn Threshold automation, a Power toggle), the
-    // filters and the envelope run as if everything stood still.
-    bool filtersMove = false;
-    // Listen Removed off and Mix and Power full, for the whole stretch: the
-    // output needs none of the blends.
+    // Coefficients: per sample while their inputs ramp, otherwise from a
+    // cache refreshed only when the inputs moved.
+    const Coefficients& fixed = steadyCoefficients (values.at (frequencyS, 0), values.at (focusS, 0),
+                                                    values.at (attackS, 0), values.at (releaseS, 0),
+                                                    values.at (amountS, 0), numChannels);
+
+    // The serial part.
+    alignas (16) float bandA[2 * capacity], env[capacity], gain[capacity];
+    if constexpr (! steady)
+    {
+        if (values.filtersMove)
+        {
+            static_assert (maxStretch == maxChunk);
+            Ramping ramping;
+            fillRampingCoefficients<Kernels, numChannels> (values, fixed, padded, ramping);
+            Kernels::template runFilters<numChannels, false> (inputs, x0, x1, n, fixed, &ramping, memory, envelope,
+                                                              bandA, env);
+        }
+    }
+    if (! values.filtersMove)
+        Kernels::template runFilters<numChannels, true> (inputs, x0, x1, n, fixed, nullptr, memory, envelope, bandA,
+                                                         env);
+    std::fill (env + n, env + padded, env[n - 1]);
+
+    const GainBounds bounds = gainBoundsFor (values, n);
+
+    // Samples from 'done' on still hold their input.
+    int done = 0;
+    float donePeak = 0.0f;
+    if constexpr (Kernels::hasPlainOutput && numChannels > 0)
+    {
+        if (values.plain && ! values.moving[rangeS])
+        {
+            float* out[2] = { channels[0] + offset, numChannels > 1 ? channels[1] + offset : nullptr };
+            bool anyAbove = false;
+            done = Kernels::template plainOutput<numChannels> (env, bandA, out, n, bounds.tFloor, bounds.envelopeCap,
+                                                                bounds.rangeGain, anyAbove);
+            donePeak = anyAbove ? values.v[rangeS][0] : 0.0f;
+            if (done == n)
+            {
+                clearNonFiniteState();
+                return donePeak;
+            }
+        }
+    }
+
+    const GainInputs gainInputs { env,          values.v[rangeS],         values.v[thresholdS], values.v[amountS],
+                                  steady,       values.moving[thresholdS], bounds.tFloor,        bounds.envelopeCap,
+                                  bounds.overCap, bounds.levelLow,         bounds.rangeGain };
+    const float peak = std::max (Kernels::computeGains (gainInputs, done, padded, gain), donePeak);
+
+    blend<numChannels, steady> (channels, offset, done, n, bandA, gain, values);
+
+    clearNonFiniteState();
+    return peak;
+}
+
+template <bool steady>
+void DeEsser::advanceRamps (StretchValues<steady>& values, [[maybe_unused]] int n, [[maybe_unused]] int padded) noexcept
+{
+    auto& v = values.v;
+    auto& moving = values.moving;
+
+    // Listen Removed off and Mix and Power full, for the whole stretch.
     const auto plainOutput = [this, &moving] {
         return ! moving[monitorS] && ! moving[mixS] && ! moving[powerS] && smoothers[monitorS].getTarget() == 0.0f
                && smoothers[mixS].getTarget() == 100.0f && smoothers[powerS].getTarget() == 1.0f;
     };
-    bool plain = false;
 
     if constexpr (steady)
     {
         for (int i = 0; i < numSmoothers; ++i)
             v[i][0] = smoothers[(size_t) i].getTarget();
-        plain = plainOutput();
+        values.plain = plainOutput();
     }
     else
     {
@@ -232,9 +290,16 @@ float DeEsser::processChunk (float* const* channels, int offset, int n, bool ref
         advance (0, mixS + 1);
         advance (powerS, numSmoothers);
 
-        filtersMove = moving[frequencyS] || moving[focusS] || moving[attackS] || moving[releaseS] || moving[amountS];
-        plain = plainOutput();
-        // Which values are read sample by sample below: the gain computer's
+        // Threshold, Range, Mix, Power and Listen Removed act after the
+        // envelope: while only they ramp (drawn Threshold automation, a Power
+        // toggle), the filters and the envelope run as if everything stood still.
+        const bool filtersMove = moving[frequencyS] || moving[focusS] || moving[attackS] || moving[releaseS]
+                                 || moving[amountS];
+        const bool plain = plainOutput();
+        values.filtersMove = filtersMove;
+        values.plain = plain;
+
+        // Which values are read sample by sample later: the gain computer's
         // always, the filters' while any of them moves, the blends' unless
         // the output is plain. The others are read at sample 0 only.
         const bool readPerSample[numSmoothers] = { true, true, filtersMove, filtersMove, filtersMove,
@@ -261,156 +326,96 @@ float DeEsser::processChunk (float* const* channels, int offset, int n, bool ref
             std::fill (v[i] + n, v[i] + padded, v[i][n - 1]);
         }
     }
+}
 
-    const auto value = [&v] (int smoother, int j) noexcept { return v[smoother][steady ? 0 : j]; };
+template <typename Kernels, int numChannels>
+void DeEsser::fillRampingCoefficients (const StretchValues<false>& values, const Coefficients& fixed, int padded,
+                                       Ramping& ramping) const noexcept
+{
+    const auto& v = values.v;
+    const auto& moving = values.moving;
+    const RampInputs rampInputs { v[frequencyS], v[focusS], v[attackS], v[releaseS], v[amountS],
+                                  moving[frequencyS] || moving[focusS], moving[attackS], moving[releaseS],
+                                  moving[amountS] };
+    Kernels::template fillRamping<numChannels> (ramping, rampInputs, padded, fs);
 
-    // Coefficients: per sample while their inputs ramp, otherwise from a
-    // cache refreshed only when the inputs moved.
-    const Coefficients& fixed = steadyCoefficients (value (frequencyS, 0), value (focusS, 0), value (attackS, 0),
-                                                    value (releaseS, 0), value (amountS, 0), numChannels);
-    static_assert (maxStretch == maxChunk);
-    // Per-sample coefficients only exist while something ramps.
-    std::conditional_t<steady, std::nullptr_t, Ramping> rampingStorage;
-    Ramping* rampingPointer = nullptr;
-    if constexpr (! steady)
+    const auto fill = [padded] (float* row, float constant) { std::fill (row, row + padded, constant); };
+    if (! (moving[frequencyS] || moving[focusS]))
     {
-        if (filtersMove)
-        {
-            rampingPointer = &rampingStorage;
-            Ramping& ramping = rampingStorage;
-            const auto fill = [padded] (float* values, float constant) {
-                std::fill (values, values + padded, constant);
-            };
-            const RampInputs rampInputs { v[frequencyS], v[focusS], v[attackS], v[releaseS], v[amountS],
-                                          moving[frequencyS] || moving[focusS], moving[attackS], moving[releaseS],
-                                          moving[amountS] };
-#if ZERI_HAS_AVX2_PATH
-            if (cpuHasAvx2())
-                fillRampingAvx2<numChannels> (ramping, rampInputs, padded, fs);
-            else
-#endif
-                fillRamping<vecmath::Double2, Float4, numChannels> (ramping, rampInputs, padded, fs);
-
-            if (! (moving[frequencyS] || moving[focusS]))
-            {
-                fill (ramping.hpA, fixed.hp[0]);
-                fill (ramping.hpB, fixed.hp[2]);
-                fill (ramping.lpA, fixed.lp[0]);
-                fill (ramping.lpB, fixed.lp[2]);
-            }
-            if (! moving[attackS])
-            {
-                fill (ramping.ca, fixed.ca);
-                fill (ramping.oneMinusCa, fixed.oneMinusCa);
-            }
-            if (! moving[releaseS])
-            {
-                fill (ramping.cr, fixed.cr);
-                fill (ramping.oneMinusCr, fixed.oneMinusCr);
-            }
-            if (! moving[amountS])
-            {
-                fill (ramping.detectorGain, fixed.detectorGain);
-                fill (ramping.weightB, fixed.detectorWeights[2]);
-            }
-        }
+        fill (ramping.hpA, fixed.hp[0]);
+        fill (ramping.hpB, fixed.hp[2]);
+        fill (ramping.lpA, fixed.lp[0]);
+        fill (ramping.lpB, fixed.lp[2]);
     }
-
-    // The serial part.
-    alignas (16) float bandA[2 * capacity], env[capacity], gain[capacity];
-#if ZERI_HAS_AVX2_PATH
-    if (cpuHasAvx2())
+    if (! moving[attackS])
     {
-        if (filtersMove)
-            runFiltersAvx2<numChannels, false> (inputs, x0, x1, n, fixed, rampingPointer, memory, envelope, bandA, env);
-        else
-            runFiltersAvx2<numChannels, true> (inputs, x0, x1, n, fixed, nullptr, memory, envelope, bandA, env);
+        fill (ramping.ca, fixed.ca);
+        fill (ramping.oneMinusCa, fixed.oneMinusCa);
     }
-    else
-#endif
+    if (! moving[releaseS])
     {
-        if (filtersMove)
-            runFilters<numChannels, false> (inputs, x0, x1, n, fixed, rampingPointer, memory, envelope, bandA, env);
-        else
-            runFilters<numChannels, true> (inputs, x0, x1, n, fixed, nullptr, memory, envelope, bandA, env);
+        fill (ramping.cr, fixed.cr);
+        fill (ramping.oneMinusCr, fixed.oneMinusCr);
     }
-    std::fill (env + n, env + padded, env[n - 1]);
+    if (! moving[amountS])
+    {
+        fill (ramping.detectorGain, fixed.detectorGain);
+        fill (ramping.weightB, fixed.detectorWeights[2]);
+    }
+}
 
-    // Gain computer. Below the threshold level the reduction is exactly 0
-    // (env / t <= 1), and far enough above it the curve certainly exceeds
-    // Range, so the reduction is Range itself: the power functions only run
-    // in between. The bounds hold for the whole stretch: a ramp runs one
-    // way, so its extremes are its ends, give or take the rounding of its
-    // steps, which the margins cover.
-    const auto ends = [&] (Smoother s) noexcept { return std::minmax (v[s][0], v[s][steady ? 0 : n - 1]); };
+template <bool steady>
+DeEsser::GainBounds DeEsser::gainBoundsFor (const StretchValues<steady>& values, int n) noexcept
+{
+    // Below the threshold level the reduction is exactly 0 (env / t <= 1),
+    // and far enough above it the curve certainly exceeds Range, so the
+    // reduction is Range itself: the power functions only run in between.
+    // The bounds hold for the whole stretch: a ramp runs one way, so its
+    // extremes are its ends, give or take the rounding of its steps, which
+    // the margins cover.
+    const auto& moving = values.moving;
+    const auto ends = [&] (Smoother s) noexcept { return std::minmax (values.v[s][0], values.v[s][steady ? 0 : n - 1]); };
     const auto [thresholdLow, thresholdHigh] = ends (thresholdS);
     const float amountLow = ends (amountS).first, rangeHigh = ends (rangeS).second;
 
-    GainBounds fresh;
-    const GainBounds* bounds = &gainBounds;
-    if (! steady || ! (gainBounds.threshold == thresholdLow && gainBounds.amount == amountLow
-                       && gainBounds.range == rangeHigh))
-    {
-        auto& b = steady ? gainBounds : fresh;
-        b.threshold = thresholdLow;
-        b.amount = amountLow;
-        b.range = rangeHigh;
-        b.levelLow = thresholdToLevel (thresholdLow);
-        b.tFloor = moving[thresholdS] ? b.levelLow * 0.999f : b.levelLow;
+    if (steady && gainBounds.threshold == thresholdLow && gainBounds.amount == amountLow
+        && gainBounds.range == rangeHigh)
+        return gainBounds;
 
-        const float slopeLow = 2.8f + 57.2f * (0.01f * amountLow);
-        const float capMargin = moving[rangeS] || moving[amountS] ? 1.001f : 1.0001f;
-        b.overCap = slopeLow > 0.0f && rangeHigh > 0.0f ? std::pow (rangeHigh / slopeLow, 1.0f / 0.52f) * capMargin
-                                                        : INFINITY;
-        b.envelopeCap = thresholdToLevel (thresholdHigh) * (moving[thresholdS] ? 1.001f : 1.0f)
-                        * (1.0f + b.overCap) * 1.00001f;
-        b.rangeGain = gainFor (value (rangeS, 0));
-        bounds = &b;
-    }
+    GainBounds b;
+    b.threshold = thresholdLow;
+    b.amount = amountLow;
+    b.range = rangeHigh;
+    b.levelLow = thresholdToLevel (thresholdLow);
+    b.tFloor = moving[thresholdS] ? b.levelLow * 0.999f : b.levelLow;
 
-    // Samples from 'done' on still hold their input.
-    int done = 0;
-    float donePeak = 0.0f;
-#if ZERI_HAS_AVX2_PATH
-    if (plain && ! moving[rangeS] && numChannels > 0 && cpuHasAvx2())
-    {
-        float* out[2] = { channels[0] + offset, numChannels > 1 ? channels[1] + offset : nullptr };
-        bool anyAbove = false;
-        done = plainOutputAvx2<numChannels> (env, bandA, out, n, bounds->tFloor, bounds->envelopeCap,
-                                             bounds->rangeGain, anyAbove);
-        donePeak = anyAbove ? v[rangeS][0] : 0.0f;
-        if (done == n)
-        {
-            clearNonFiniteState();
-            return donePeak;
-        }
-    }
-#endif
+    const float slopeLow = 2.8f + 57.2f * (0.01f * amountLow);
+    const float capMargin = moving[rangeS] || moving[amountS] ? 1.001f : 1.0001f;
+    b.overCap = slopeLow > 0.0f && rangeHigh > 0.0f ? std::pow (rangeHigh / slopeLow, 1.0f / 0.52f) * capMargin
+                                                    : INFINITY;
+    b.envelopeCap = thresholdToLevel (thresholdHigh) * (moving[thresholdS] ? 1.001f : 1.0f) * (1.0f + b.overCap)
+                    * 1.00001f;
+    b.rangeGain = gainFor (values.at (rangeS, 0));
+    if constexpr (steady)
+        gainBounds = b;
+    return b;
+}
 
-    const GainInputs gainInputs { env,           v[rangeS],       v[thresholdS],    v[amountS],
-                                  steady,        moving[thresholdS], bounds->tFloor, bounds->envelopeCap,
-                                  bounds->overCap, bounds->levelLow, bounds->rangeGain };
-    float peak;
-#if ZERI_HAS_AVX2_PATH
-    if (cpuHasAvx2())
-        peak = computeGainsAvx2 (gainInputs, done, padded, gain);
-    else
-#endif
-        peak = computeGains<vecmath::Double2, Float4> (gainInputs, done, padded, gain);
-    peak = std::max (peak, donePeak);
-
-    // Band A turned down, Listen Removed, Mix and Power.
+template <int numChannels, bool steady>
+void DeEsser::blend (float* const* channels, int offset, int from, int n, const float* bandA, const float* gain,
+                     const StretchValues<steady>& values) noexcept
+{
     for (int c = 0; c < numChannels; ++c)
     {
         float* out = channels[c] + offset;
         const float* A = bandA + (numChannels == 2 ? c : 0);
         constexpr int stride = numChannels == 2 ? 2 : 1;
 
-        if (plain)
+        if (values.plain)
         {
             // With Listen Removed off and Mix and Power full, the blends
             // below reduce exactly to the processed signal.
-            int j = done;
+            int j = from;
             for (; j + 4 <= n; j += 4)
             {
                 const Float4 a = bandAOf<numChannels> (bandA, c, j), x = vecmath::load (out + j);
@@ -422,34 +427,31 @@ float DeEsser::processChunk (float* const* channels, int offset, int n, bool ref
         }
 
         // Written once for one sample or four: the same operations.
-        const auto blend = [] (auto x, auto a, auto g, auto L, auto m, auto p) noexcept {
+        const auto mixed = [] (auto x, auto a, auto g, auto L, auto m, auto p) noexcept {
             const auto processed = x - a + g * a;
             const auto removed = 2.4f * (1.0f - g) * a;
             const auto wet = processed * (1.0f - L) + removed * L;
-            const auto mixed = x * (1.0f - m) + wet * m;
-            return x * (1.0f - p) + mixed * p;
+            const auto dryWet = x * (1.0f - m) + wet * m;
+            return x * (1.0f - p) + dryWet * p;
         };
-        const auto four = [&v] (int smoother, int j) noexcept {
+        const auto four = [&values] (int smoother, int j) noexcept {
             if constexpr (steady)
-                return vecmath::splat (v[smoother][0]);
+                return vecmath::splat (values.v[smoother][0]);
             else
-                return vecmath::load (v[smoother] + j);
+                return vecmath::load (values.v[smoother] + j);
         };
 
-        int j = done;
+        int j = from;
         for (; j + 4 <= n; j += 4)
         {
             const Float4 a = bandAOf<numChannels> (bandA, c, j);
-            vecmath::store (out + j, blend (vecmath::load (out + j), a, vecmath::load (gain + j), four (monitorS, j),
+            vecmath::store (out + j, mixed (vecmath::load (out + j), a, vecmath::load (gain + j), four (monitorS, j),
                                             0.01f * four (mixS, j), four (powerS, j)));
         }
         for (; j < n; ++j)
-            out[j] = blend (out[j], A[stride * j], gain[j], value (monitorS, j), 0.01f * value (mixS, j),
-                            value (powerS, j));
+            out[j] = mixed (out[j], A[stride * j], gain[j], values.at (monitorS, j), 0.01f * values.at (mixS, j),
+                            values.at (powerS, j));
     }
-
-    clearNonFiniteState();
-    return peak;
 }
 
 void DeEsser::clearNonFiniteState() noexcept

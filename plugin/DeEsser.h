@@ -7,6 +7,11 @@
 #include <array>
 #include <cmath>
 
+namespace deesser
+{
+struct Ramping;
+}
+
 /** Split-band de-esser with linked stereo detection.
 
     Two one-pole band-pass signals are formed per channel: band A around the
@@ -103,7 +108,7 @@ private:
         Coefficients coefficients {};
     };
 
-    /** The gain computer's shortcuts for a stretch (see processChunk): the
+    /** The gain computer's shortcuts for a stretch (see gainBoundsFor): the
         threshold level, the envelope levels below and above which the
         reduction is 0 or Range, and Range's gain. Kept while settings stand
         still, together with the values they were made from (NaN: none yet). */
@@ -113,14 +118,55 @@ private:
         float levelLow = 0, tFloor = 0, overCap = 0, envelopeCap = 0, rangeGain = 1;
     };
 
+    /** Each smoother's value for every sample of a stretch (one value for
+        all while steady), which of them move, and what that allows. */
+    template <bool steady>
+    struct StretchValues
+    {
+        alignas (16) float v[numSmoothers][(size_t) (steady ? 1 : maxChunk)];
+        bool moving[numSmoothers] = {};
+        /** Frequency, Focus, Attack, Release or Amount ramps: the filters need per-sample coefficients. */
+        bool filtersMove = false;
+        /** Listen Removed off and Mix and Power full throughout: the output needs none of the blends. */
+        bool plain = false;
+
+        float at (int smoother, int j) const noexcept { return v[smoother][steady ? 0 : j]; }
+    };
+
     const Coefficients& steadyCoefficients (float frequency, float focus, float attack, float release, float amount,
                                             int numChannels) noexcept;
+
+    /** The block's work with one kernel set (see KernelSets.h). */
+    template <typename Kernels>
+    float processBlock (float* const* channels, int numChannels, int numSamples) noexcept;
 
     /** Processes up to maxChunk samples (maxSteadyChunk while steady). With
         refuseNonFinite, a stretch holding an infinite or NaN sample is left
         untouched and -1 returned. */
-    template <int numChannels, bool steady>
+    template <typename Kernels, int numChannels, bool steady>
     float processChunk (float* const* channels, int offset, int numSamples, bool refuseNonFinite) noexcept;
+
+    /** The smoothers' values for n samples, advanced past them; per-sample
+        rows are padded up to `padded` with their last value. */
+    template <bool steady>
+    void advanceRamps (StretchValues<steady>& values, int n, int padded) noexcept;
+
+    /** Per-sample coefficients of a stretch whose filters move, with those of
+        the values that stand still taken from `fixed`. */
+    template <typename Kernels, int numChannels>
+    void fillRampingCoefficients (const StretchValues<false>& values, const Coefficients& fixed, int padded,
+                                  deesser::Ramping& ramping) const noexcept;
+
+    /** The gain computer's bounds for a stretch of n samples: kept in
+        gainBounds while settings stand still, made afresh while they ramp. */
+    template <bool steady>
+    GainBounds gainBoundsFor (const StretchValues<steady>& values, int n) noexcept;
+
+    /** Band A turned down by each sample's gain, then Listen Removed, Mix and
+        Power, for samples from..n of the stretch at offset. */
+    template <int numChannels, bool steady>
+    static void blend (float* const* channels, int offset, int from, int n, const float* bandA, const float* gain,
+                       const StretchValues<steady>& values) noexcept;
 
     void clearNonFiniteState() noexcept;
 

@@ -95,7 +95,7 @@ VECMATH_INLINE void fillRamping (Ramping& ramping, const RampInputs& in, int pad
 
 /** What the gain computer needs for a stretch: per-sample values, or one
     value each when steady, and the bounds of the zone where the curve has
-    to be evaluated (see processChunk). */
+    to be evaluated (see DeEsser::gainBoundsFor). */
 struct GainInputs
 {
     const float *env, *range, *threshold, *amount;
