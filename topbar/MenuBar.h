@@ -38,40 +38,23 @@ public:
     void refreshUndoRedoButtons();
 
     // Preset menu and dialogs
-    void showPresetMenu();
     /** The preset menu as it stands now (needs `processor`). */
     juce::PopupMenu createPresetMenu();
-    /** What a chosen preset menu item (0: dismissed) does. */
-    void handlePresetMenuResult (int itemId);
-    void showSavePresetDialog();
     void showRenamePresetDialog (const juce::String& name);
     void confirmDeletePreset (const juce::String& name);
-    void saveUserPresetWithOverwritePrompt (const juce::String& name);
     void renamePresetWithOverwritePrompt (const juce::String& oldName, const juce::String& newName);
-    bool userPresetExists (const juce::String& name) const;
-    /** The listed user preset a typed name would be saved over (same name
-        ignoring case, or the same file), or empty. */
-    juce::String findUserPreset (const juce::String& name) const;
     void showSuccessMessage (const juce::String& title, const juce::String& message);
     void centerDialogInWindow (juce::AlertWindow& dialog);
-    /** What the dialogs open over: the editor, or the bar's top-level window without one. */
-    juce::Component& dialogOwner();
 
     // Settings menu
-    void showSettingsMenu();
     /** The settings menu as it stands now. */
     juce::PopupMenu createSettingsMenu();
-    /** What a chosen settings menu item (0: dismissed) does. */
-    void handleSettingsMenuResult (int itemId);
     /** The default the editor's preferences hold; 100 % without them. */
     GuiScalePreset getSavedDefaultGuiScalePreset() const;
 
     /** Popup menus are at least this wide, from the bar's height. */
     int getPresetMenuMinimumWidth() const;
     int getSettingsMenuMinimumWidth() const;
-
-    /** The menu look's sizes follow the bar's height. */
-    void updateMenuLookSizes();
 
     PresettableProcessor* processor = nullptr;
     /** The editor's per-user preferences; without them nothing is stored and
@@ -88,13 +71,31 @@ public:
     std::function<void (GuiScalePreset)> onGuiScalePresetChanged;
 
     MenuBarLookAndFeel menuLook;
-    juce::Colour backgroundColour{ 0xff0a0b0c };
 
     /** The Settings button's gear, as an SVG document. */
     static const char* const gearSvg;
 
 private:
+    void showPresetMenu();
+    /** What a chosen preset menu item (0: dismissed) does. */
+    void handlePresetMenuResult (int itemId);
+    void showSavePresetDialog();
+    void saveUserPresetWithOverwritePrompt (const juce::String& name);
+    /** The listed user preset a typed name would be saved over (same name
+        ignoring case, or the same file), or empty. */
+    juce::String findUserPreset (const juce::String& name) const;
+    /** What the dialogs open over: the editor, or the bar's top-level window without one. */
+    juce::Component& dialogOwner();
+
+    void showSettingsMenu();
+    /** What a chosen settings menu item (0: dismissed) does. */
+    void handleSettingsMenuResult (int itemId);
     bool isGuiScaleAutoSaveEnabled() const;
+
+    /** The menu look's sizes follow the bar's height. */
+    void updateMenuLookSizes();
+
+    const juce::Colour backgroundColour{ 0xff0a0b0c };
 
     /** A popup menu of the bar: at the button, at least that wide, items as high as the look says. */
     juce::PopupMenu::Options menuOptions (juce::Component& target, int minimumWidth) const;

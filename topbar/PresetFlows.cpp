@@ -48,8 +48,6 @@ juce::String MenuBar::findUserPreset (const juce::String& name) const
     return processor != nullptr ? UserPresetRules (*processor).findUserPreset (name) : juce::String();
 }
 
-bool MenuBar::userPresetExists (const juce::String& name) const { return findUserPreset (name).isNotEmpty(); }
-
 void MenuBar::showSavePresetDialog()
 {
     if (processor == nullptr)
