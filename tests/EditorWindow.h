@@ -4,7 +4,7 @@
 #include "TestScopes.h"
 #include "XInput.h"
 #include "WindowSizingPrint.h"
-#include "XServerAtoms.h"
+#include "tools/xsupport/XServerAtoms.h"
 #include "editor/PluginEditor.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 
 #include "TemporaryHome.h"
 #include "XInput.h"
-#include "XServerAtoms.h"
+#include "tools/xsupport/XServerAtoms.h"
 #include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 #include "presets/PresetManager.h"

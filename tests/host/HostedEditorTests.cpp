@@ -4,7 +4,7 @@
 
 #include "HostedTestSupport.h"
 #include "XInput.h"
-#include "XServerAtoms.h"
+#include "tools/xsupport/XServerAtoms.h"
 #include "editor/PluginEditor.h"
 
 namespace

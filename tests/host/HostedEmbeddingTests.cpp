@@ -6,7 +6,7 @@
 
 #include "HostedTestSupport.h"
 #include "XInput.h"
-#include "XServerAtoms.h"
+#include "tools/xsupport/XServerAtoms.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
