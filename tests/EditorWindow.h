@@ -39,7 +39,7 @@ struct EditorWindow
     void close()
     {
         editor = nullptr;
-        XInput::pump (20);
+        XInput::dispatchPending();
     }
 
     WindowSizing::Size size() const { return { editor->getWidth(), editor->getHeight() }; }

@@ -351,6 +351,7 @@ TEST (PresetDialogs, RenameOverAnotherPresetLosesNothing)
     t.makePreset ("Gamma", 40.0f);
     t.p.applyFactoryPreset ("Heavy Ess");
     t.bar().showRenamePresetDialog ("Gamma");
+    t.dialog ("Rename Preset");
     t.typeName ("Alpha");
     t.dialog ("Overwrite Preset?");
     t.clickButton ("Overwrite");
@@ -364,6 +365,7 @@ TEST (PresetDialogs, RenameOverAnotherPresetLosesNothing)
     t.makePreset ("Delta", 50.0f);
     ASSERT_TRUE (t.p.loadUserPreset ("Alpha"));
     t.bar().showRenamePresetDialog ("Delta");
+    t.dialog ("Rename Preset");
     t.typeName ("Alpha");
     t.dialog ("Overwrite Preset?");
     t.press (XK_Return);
@@ -375,6 +377,7 @@ TEST (PresetDialogs, RenameOverAnotherPresetLosesNothing)
     t.makePreset ("Epsilon", 60.0f);
     const auto alpha = t.file ("Alpha").loadFileAsString();
     t.bar().showRenamePresetDialog ("Epsilon");
+    t.dialog ("Rename Preset");
     t.typeName ("Alpha");
     t.dialog ("Overwrite Preset?");
     ASSERT_TRUE (t.file ("Epsilon").deleteFile());
@@ -454,7 +457,12 @@ TEST (PresetDialogs, DialogOutlivesItsEditorAndAnswersDoNothing)
         ASSERT_NE (t.dialog (flow.title), nullptr);
         t.close();
         ASSERT_EQ (XInput::findAlertWindows().size(), 1) << "the dialog went with the editor";
-        XInput::pump (300); // it repaints with its own look
+        // Clicked where the X server shows it, once a window manager is done
+        // with its editor's window going.
+        auto* w = XInput::findAlertWindows().getLast();
+        ASSERT_TRUE (XInput::waitFor ([&] { return XInput::viewableBounds (*w) == w->getScreenBounds(); }, 5000))
+            << XInput::viewableBounds (*w).value_or (juce::Rectangle<int>()).toString() << " on the server, "
+            << w->getScreenBounds().toString() << " as the dialog has it";
         t.clickButton (flow.answer);
         EXPECT_TRUE (t.noDialog());
         EXPECT_EQ (t.names(), juce::StringArray ("Alpha"));

@@ -38,6 +38,15 @@ void key (unsigned long keysym, bool down)
 
 void pump (int ms) { pumpMessages (ms); }
 
+void dispatchPending()
+{
+    XSync (display(), False);
+    // Bounded, as a timer falling due meanwhile is pending again at once.
+    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+}
+
 void moveTo (juce::Point<int> p)
 {
     XTestFakeMotionEvent (display(), -1, p.x, p.y, CurrentTime);
@@ -132,6 +141,20 @@ std::optional<juce::Rectangle<int>> viewableBounds (juce::Component& c)
     Window child = 0;
     XTranslateCoordinates (display(), w, DefaultRootWindow (display()), 0, 0, &x, &y, &child);
     return juce::Rectangle<int> (x, y, a.width, a.height);
+}
+
+bool hide (juce::Component& c, int ms)
+{
+    c.setVisible (false);
+    return waitFor (
+        [&]
+        {
+            // The framework queues the unmapping until it next reads from the
+            // server; a question on its own connection sends it.
+            juce::Desktop::getMousePosition();
+            return !viewableBounds (c).has_value();
+        },
+        ms);
 }
 
 bool waitFor (std::function<bool()> condition, int ms)
