@@ -421,10 +421,14 @@ TEST (PresetDialogs, SuccessClosesItselfAndDialogsFitTheEditor)
     EXPECT_EQ (XInput::findAlertWindows().size(), 1) << "closed too early";
     EXPECT_TRUE (XInput::waitFor ([] { return XInput::findAlertWindows().isEmpty(); }, 1500));
 
+    // Larger than the editor both ways, too low, and fitting as it is.
+    const auto editor = t.screen.opening();
     const struct
     {
         int w, h, expectedW, expectedH;
-    } sizes[] = { { 2000, 900, 837, 654 }, { 300, 100, 300, 175 }, { 500, 300, 500, 300 } };
+    } sizes[] = { { editor.width + 1163, editor.height + 246, editor.width, editor.height },
+                  { 300, 100, 300, 175 },
+                  { 500, 300, 500, 300 } };
 
     for (const auto& s : sizes)
     {

@@ -4,9 +4,9 @@
 // cleanly, its state kept. Input comes from the X server (XTest), from outside
 // the app's process, as a user's does.
 
+#include "ScreenSizes.h"
 #include "TemporaryHome.h"
 #include "XInput.h"
-#include "tools/xsupport/XServerAtoms.h"
 #include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 #include "presets/PresetManager.h"
@@ -207,9 +207,10 @@ struct RunningApp
         return restored;
     }
 
-    // The 837 x 654 editor inside the app's 4-pixel frame, below its 26-pixel
-    // title bar and the 30-pixel notice that audio input is muted.
-    static constexpr int expectedWidth = 837 + 2 * 4, expectedHeight = 654 + 2 * 4 + 26 + 30;
+    const ScreenSizes screen;
+    // The editor at the screen's size inside the app's 4-pixel frame, below its
+    // 26-pixel title bar and the 30-pixel notice that audio input is muted.
+    const int expectedWidth = screen.opening().width + 2 * 4, expectedHeight = screen.opening().height + 2 * 4 + 26 + 30;
 
     X x;
     const juce::File log =
@@ -231,8 +232,8 @@ TEST (Standalone, StartsShowsTheEditorAndQuitsWhenClosed)
     const auto restored = app.keptState();
     ASSERT_NE (restored, nullptr);
     EXPECT_TRUE (restored->savedWindowSizeSet.load());
-    EXPECT_EQ (restored->savedWindowWidth.load(), 837.0f);
-    EXPECT_EQ (restored->savedWindowHeight.load(), 654.0f);
+    EXPECT_EQ (restored->savedWindowWidth.load(), (float) app.screen.opening().width);
+    EXPECT_EQ (restored->savedWindowHeight.load(), (float) app.screen.opening().height);
 }
 
 // A user's session: type a value, save it as a preset under a typed name, type
@@ -246,7 +247,7 @@ TEST (Standalone, SavesATypedPresetPicksItAgainAndKeepsIt)
     // same way, in this process.
     ZeriZaRirodAudioProcessor layoutProcessor;
     std::unique_ptr<juce::AudioProcessorEditor> layout (layoutProcessor.createEditor());
-    layout->setSize (837, 654);
+    layout->setSize (app.screen.opening().width, app.screen.opening().height);
     auto& editor = dynamic_cast<ZeriZaRirodAudioProcessorEditor&> (*layout);
     const auto at = [&] (juce::Component& c)
     { return app.onScreen (editor.getLocalArea (&c, c.getLocalBounds()).getCentre()); };
