@@ -43,34 +43,46 @@ struct X
 
     /** The top-level window with this name, or 0. A window manager puts each
         client window into a frame of its own, so the whole tree is searched. */
-    Window find (const char* name) const { return find (name, DefaultRootWindow (display)); }
+    Window find (const char* name) const
+    {
+        juce::Array<Window> found;
+        findAll (name, DefaultRootWindow (display), found);
+        return found.isEmpty() ? 0 : found.getFirst();
+    }
 
-    Window find (const char* name, Window under) const
+    void findAll (const char* name, Window under, juce::Array<Window>& found) const
     {
         Window root = 0, parent = 0, *children = nullptr;
         unsigned int count = 0;
-        Window found = 0;
 
         if (XQueryTree (display, under, &root, &parent, &children, &count) != 0)
         {
-            for (unsigned int i = 0; i < count && found == 0; ++i)
+            for (unsigned int i = 0; i < count; ++i)
             {
                 // The name is UTF-8, which XFetchName does not return.
                 XTextProperty text{};
                 if (XGetWMName (display, children[i], &text) != 0 && text.value != nullptr)
                 {
                     if (juce::String::fromUTF8 ((const char*) text.value, (int) text.nitems) == name)
-                        found = children[i];
+                        found.add (children[i]);
                     XFree (text.value);
                 }
-                if (found == 0)
-                    found = find (name, children[i]);
+                findAll (name, children[i], found);
             }
             if (children != nullptr)
                 XFree (children);
         }
+    }
 
-        return found;
+    /** How many windows with this name are on screen (popup menus are named "menu"). */
+    int countShown (const char* name) const
+    {
+        juce::Array<Window> found;
+        findAll (name, DefaultRootWindow (display), found);
+        int shown = 0;
+        for (auto w : found)
+            shown += viewableAt (w).has_value() ? 1 : 0;
+        return shown;
     }
 
     /** The window's top-left corner on the screen, if it is on screen. */
@@ -172,6 +184,16 @@ struct RunningApp
         return false;
     }
 
+    /** Whether keys typed now reach the app's window: it has the X focus, or
+        the focus follows the pointer (a server without a window manager). */
+    bool hasKeyboard() const
+    {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus (x.display, &focus, &revert);
+        return focus == window || focus == PointerRoot;
+    }
+
     /** A point of the editor, from the editor's own top-left corner. */
     juce::Point<int> onScreen (juce::Point<int> inEditor) const
     {
@@ -253,7 +275,7 @@ TEST (Standalone, SavesATypedPresetPicksItAgainAndKeepsIt)
     { return app.onScreen (editor.getLocalArea (&c, c.getLocalBounds()).getCentre()); };
 
     XInput::click (at (editor.getMainFace().getValueLabel (Param::amount)));
-    XInput::pump (300);
+    XInput::waitFor ([&] { return app.hasKeyboard(); });
     XInput::type ("70");
     XInput::pressKey (XK_Return);
 
@@ -272,17 +294,19 @@ TEST (Standalone, SavesATypedPresetPicksItAgainAndKeepsIt)
     // by keyboard: past the seven factory presets to the user preset's
     // sub-menu, and its "Load".
     XInput::click (at (editor.getMainFace().getValueLabel (Param::amount)));
-    XInput::pump (300);
+    XInput::waitFor ([&] { return app.hasKeyboard(); });
     XInput::type ("30");
     XInput::pressKey (XK_Return);
     XInput::click (at (editor.getMenuBar().presetButton));
-    XInput::pump (400);
+    ASSERT_TRUE (XInput::waitFor ([&] { return app.x.countShown ("menu") == 1; })) << "no preset menu";
     for (int i = 0; i < 8; ++i)
         XInput::pressKey (XK_Down);
     XInput::pressKey (XK_Right);
-    XInput::pump (300);
+    ASSERT_TRUE (XInput::waitFor ([&] { return app.x.countShown ("menu") == 2; })) << "no sub-menu";
     XInput::pressKey (XK_Return);
-    XInput::pump (400);
+    // The app runs the chosen item's action once the menus have gone, before
+    // anything it is sent later, the close below included.
+    EXPECT_TRUE (XInput::waitFor ([&] { return app.x.countShown ("menu") == 0; })) << "the menus stayed open";
 
     const auto status = app.quit();
     EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "the app did not quit cleanly: " << status;
