@@ -18,6 +18,9 @@ Display* display()
     return d;
 }
 
+/** Input at a hand's pace: a user's events come tens of milliseconds apart,
+    and the framework tells clicks, drags and double clicks apart by time.
+    What an event leads to is for the caller to wait for. */
 void flushAndPump (int ms)
 {
     XFlush (display());
@@ -41,10 +44,7 @@ void pump (int ms) { pumpMessages (ms); }
 void dispatchPending()
 {
     XSync (display(), False);
-    // Bounded, as a timer falling due meanwhile is pending again at once.
-    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
+    dispatchPendingMessages();
 }
 
 void moveTo (juce::Point<int> p)
