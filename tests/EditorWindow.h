@@ -21,8 +21,11 @@ struct EditorWindow
         // plug-in window is: it places, stacks and focuses it and its dialogs.
         editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
         editor->setVisible (true);
-        // Until then a size from outside is not the user's (see isOpening).
-        XInput::waitFor ([this] { return !editor->isOpening(); });
+        // Until then a size from outside is not the user's (see isOpening). It
+        // opens for at most that long once on screen, however long a loaded
+        // machine takes to show it.
+        XInput::waitFor ([this] { return !editor->isOpening(); },
+                         (int) ZeriZaRirodAudioProcessorEditor::longestOpeningMilliseconds + 5000);
         return *editor;
     }
 

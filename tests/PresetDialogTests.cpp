@@ -421,6 +421,12 @@ TEST (PresetDialogs, SuccessClosesItselfAndDialogsFitTheEditor)
     EXPECT_EQ (XInput::findAlertWindows().size(), 1) << "closed too early";
     EXPECT_TRUE (XInput::waitFor ([] { return XInput::findAlertWindows().isEmpty(); }, 1500));
 
+    // Away from the screen's edges, which the framework keeps a dialog 12
+    // pixels from, wherever a window manager first put the editor.
+    t.editor->setTopLeftPosition (100, 100);
+    ASSERT_TRUE (XInput::waitFor ([&] { return XInput::viewableBounds (*t.editor) == t.editor->getScreenBounds(); }, 5000))
+        << "the editor is not where it was moved to";
+
     // Larger than the editor both ways, too low, and fitting as it is.
     const auto editor = t.screen.opening();
     const struct
@@ -462,11 +468,14 @@ TEST (PresetDialogs, DialogOutlivesItsEditorAndAnswersDoNothing)
         t.close();
         ASSERT_EQ (XInput::findAlertWindows().size(), 1) << "the dialog went with the editor";
         // Clicked where the X server shows it, once a window manager is done
-        // with its editor's window going.
+        // with its editor's window going. It repaints with its own look, and
+        // places its buttons as it paints, which nothing outside it shows: the
+        // click comes some frames later, as a user's would.
         auto* w = XInput::findAlertWindows().getLast();
         ASSERT_TRUE (XInput::waitFor ([&] { return XInput::viewableBounds (*w) == w->getScreenBounds(); }, 5000))
             << XInput::viewableBounds (*w).value_or (juce::Rectangle<int>()).toString() << " on the server, "
             << w->getScreenBounds().toString() << " as the dialog has it";
+        XInput::pump (300);
         t.clickButton (flow.answer);
         EXPECT_TRUE (t.noDialog());
         EXPECT_EQ (t.names(), juce::StringArray ("Alpha"));
