@@ -43,8 +43,7 @@ struct ScreenSizes
 
     /** Where a user's drag takes the window: its corner 163 px right and 127 px
         down from where it opened, a little wider than the window's shape, so
-        that the width leads and the height follows the aspect ratio. Larger
-        than it opens, and no preset's size. */
+        that the width leads and the height follows the aspect ratio. */
     WindowSizing::Size userSized() const
     {
         const auto width = opening().width + dragBy.x;
