@@ -1,10 +1,9 @@
 #pragma once
 
 #include "ProcessorHarness.h"
+#include "ScreenSizes.h"
 #include "TestScopes.h"
 #include "XInput.h"
-#include "WindowSizingPrint.h"
-#include "XServerAtoms.h"
 #include "editor/PluginEditor.h"
 
 #include <gtest/gtest.h>
@@ -12,15 +11,6 @@
 /** A processor, a per-user folder of its own and the editor in a window. */
 struct EditorWindow
 {
-    EditorWindow()
-    {
-        if (!createWindowManagerAtoms())
-            throw std::runtime_error ("no X display: these tests need one");
-
-        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea != juce::Rectangle<int> (1920, 1055))
-            throw std::runtime_error ("run these tests on an X server with a 1920x1055 screen");
-    }
-
     ~EditorWindow() { close(); }
 
     ZeriZaRirodAudioProcessorEditor& open()
@@ -31,15 +21,18 @@ struct EditorWindow
         // plug-in window is: it places, stacks and focuses it and its dialogs.
         editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
         editor->setVisible (true);
-        // Until then a size from outside is not the user's (see isOpening).
-        XInput::waitFor ([this] { return !editor->isOpening(); });
+        // Until then a size from outside is not the user's (see isOpening). It
+        // opens for at most that long once on screen, however long a loaded
+        // machine takes to show it.
+        XInput::waitFor ([this] { return !editor->isOpening(); },
+                         (int) ZeriZaRirodAudioProcessorEditor::longestOpeningMilliseconds + 5000);
         return *editor;
     }
 
     void close()
     {
         editor = nullptr;
-        XInput::pump (20);
+        XInput::dispatchPending();
     }
 
     WindowSizing::Size size() const { return { editor->getWidth(), editor->getHeight() }; }
@@ -86,6 +79,7 @@ struct EditorWindow
     void chooseSettingsItem (int index) { chooseFromMenu (editor->getMenuBar().settingsButton, { index }); }
 
     ScopedConfigHome home;
+    const ScreenSizes screen;
     ProcessorHarness h;
     ZeriZaRirodAudioProcessor& p = *h.processor;
     std::unique_ptr<ZeriZaRirodAudioProcessorEditor> editor;

@@ -1,6 +1,6 @@
-// The editor in a real window on an X server whose screen is 1920 x 1055 (its
-// whole area is the user area when no panel takes space), driven by pointer
-// and key events the server itself makes.
+// The editor in a real window on an X server, driven by pointer and key events
+// the server itself makes. The sizes expected come from the screen the server
+// has (its whole area is the user area when no panel takes space).
 
 #include "EditorWindow.h"
 
@@ -20,10 +20,12 @@ TEST (EditorWindow, NewInstanceOpensAtTheDisplaysSize)
 {
     EditorWindow t;
     auto& e = t.open();
-    EXPECT_EQ (t.size(), (Size{ 837, 654 }));
-    EXPECT_EQ (e.getMenuBar().getBounds(), juce::Rectangle<int> (0, 0, 837, 59));
-    EXPECT_EQ (e.getMainFace().getBounds(), juce::Rectangle<int> (0, 59, 837, 595));
-    EXPECT_EQ (t.saved(), (Size{ 837, 654 }));
+    const auto opening = t.screen.opening();
+    const auto bar = ScreenSizes::barHeight (opening.height);
+    EXPECT_EQ (t.size(), opening);
+    EXPECT_EQ (e.getMenuBar().getBounds(), juce::Rectangle<int> (0, 0, opening.width, bar));
+    EXPECT_EQ (e.getMainFace().getBounds(), juce::Rectangle<int> (0, bar, opening.width, opening.height - bar));
+    EXPECT_EQ (t.saved(), opening);
     EXPECT_TRUE (e.getMenuBar().settingsButton.isVisible());
     EXPECT_TRUE (e.isResizable());
     EXPECT_NE (e.getPeer(), nullptr);
@@ -31,41 +33,52 @@ TEST (EditorWindow, NewInstanceOpensAtTheDisplaysSize)
 
 TEST (EditorWindow, SizesKeptAndDiscardedAsTheUserExpects)
 {
+    const ScreenSizes screen;
+    const auto at150 = screen.at (GuiScalePreset::scale150), at50 = screen.at (GuiScalePreset::scale50);
+
     const struct
     {
         const char* what;
-        std::function<void (EditorWindow&)> before, action;
-        Size expected;
-        int barHeight; // 9 % of the height, rounded
+        std::function<void (EditorWindow&)> before;
+        std::function<Size (EditorWindow&)> action; // the size the window should then have
     } cases[] = {
         { "a default of 150 % opens a new instance at that size", [] (EditorWindow& t) { t.writeDefaultPreset ("150"); },
-          {}, { 1256, 981 }, 88 },
-        { "the scale menu at 150 %", {}, [] (EditorWindow& t) { t.chooseSettingsItem (item150); }, { 1256, 981 }, 88 },
-        { "the scale menu at 50 %", {}, [] (EditorWindow& t) { t.chooseSettingsItem (item50); }, { 419, 327 }, 29 },
-        { "a corner drag, closed and reopened",
-          {},
-          [] (EditorWindow& t)
+          [&] (EditorWindow&) { return at150; } },
+        { "the scale menu at 150 %", {},
+          [&] (EditorWindow& t)
+          {
+              t.chooseSettingsItem (item150);
+              return at150;
+          } },
+        { "the scale menu at 50 %", {},
+          [&] (EditorWindow& t)
+          {
+              t.chooseSettingsItem (item50);
+              return at50;
+          } },
+        { "a corner drag, closed and reopened", {},
+          [&] (EditorWindow& t)
           {
               const auto corner = t.editor->getScreenBounds().getBottomRight() - juce::Point<int> (4, 4);
-              XInput::drag (corner, corner + juce::Point<int> (163, 127));
-              EXPECT_EQ (t.size(), (Size{ 1000, 781 }));
+              XInput::drag (corner, corner + ScreenSizes::dragBy);
+              EXPECT_TRUE (XInput::waitFor ([&] { return t.size() == screen.userSized(); }))
+                  << t.size() << " after a drag to " << screen.userSized();
               t.close();
               t.writeDefaultPreset ("50");
               t.open();
-          },
-          { 1000, 781 }, 70 },
-        { "a restored state without a saved size",
-          {},
-          [] (EditorWindow& t)
+              return screen.userSized();
+          } },
+        { "a restored state without a saved size", {},
+          [&] (EditorWindow& t)
           {
-              t.editor->setSize (1000, 781);
+              t.editor->setSize (screen.userSized().width, screen.userSized().height);
               t.close();
               auto state = t.p.createFullState();
               state.setProperty ("uiSavedWindowSizeSet", false, nullptr);
               t.p.restoreFullState (state, true);
               t.open();
-          },
-          { 837, 654 }, 59 },
+              return screen.opening();
+          } },
     };
 
     for (const auto& c : cases)
@@ -75,11 +88,10 @@ TEST (EditorWindow, SizesKeptAndDiscardedAsTheUserExpects)
         if (c.before)
             c.before (t);
         t.open();
-        if (c.action)
-            c.action (t);
-        EXPECT_EQ (t.size(), c.expected);
-        EXPECT_EQ (t.saved(), c.expected);
-        EXPECT_EQ (t.editor->getMenuBar().getHeight(), c.barHeight);
+        const auto expected = c.action (t);
+        EXPECT_EQ (t.size(), expected);
+        EXPECT_EQ (t.saved(), expected);
+        EXPECT_EQ (t.editor->getMenuBar().getHeight(), ScreenSizes::barHeight (expected.height));
     }
 }
 
@@ -106,12 +118,13 @@ TEST (EditorWindow, SettingsMenuThroughRealClicks)
     ASSERT_TRUE (XInput::waitFor ([] { return XInput::findMenuWindow() != nullptr; }));
     XInput::pressKey (XK_Escape);
     EXPECT_TRUE (XInput::waitFor ([] { return XInput::findMenuWindow() == nullptr; }));
-    EXPECT_EQ (t.size(), (Size{ 837, 654 }));
+    EXPECT_EQ (t.size(), t.screen.opening());
     EXPECT_FALSE (prefs.exists());
 
     // A size picked with auto-save off resizes this window only.
+    const auto at125 = t.screen.at (GuiScalePreset::scale125);
     t.chooseSettingsItem (item125);
-    EXPECT_EQ (t.size(), (Size{ 1046, 817 }));
+    EXPECT_EQ (t.size(), at125);
     EXPECT_EQ (bar.guiScalePreset, GuiScalePreset::scale125);
     EXPECT_EQ (e.getCurrentGuiScalePreset(), GuiScalePreset::scale125);
     EXPECT_FALSE (prefs.exists());
@@ -119,10 +132,10 @@ TEST (EditorWindow, SettingsMenuThroughRealClicks)
     // That size came from the preset, so a host's new content scale chooses
     // it again for the display at that scale, and going back restores it.
     e.setScaleFactor (2.0f);
-    const auto atScale2 = WindowSizing::getAppWindowBounds (AppInfo(), { 960, 528 }, GuiScalePreset::scale125);
+    const auto atScale2 = t.screen.openingAtScale (2.0f, GuiScalePreset::scale125);
     EXPECT_TRUE (XInput::waitFor ([&] { return t.size() == atScale2; })) << t.size() << " not " << atScale2;
     e.setScaleFactor (1.0f);
-    EXPECT_TRUE (XInput::waitFor ([&] { return t.size() == Size{ 1046, 817 }; })) << t.size();
+    EXPECT_TRUE (XInput::waitFor ([&] { return t.size() == at125; })) << t.size();
 
     // "Make Default" stores the current size as the default and opens the menu again.
     t.chooseSettingsItem (makeDefaultItem);
@@ -142,7 +155,7 @@ TEST (EditorWindow, SettingsMenuThroughRealClicks)
     };
     t.chooseSettingsItem (item50);
     EXPECT_TRUE (storedFirst);
-    EXPECT_EQ (t.size(), (Size{ 419, 327 }));
+    EXPECT_EQ (t.size(), t.screen.at (GuiScalePreset::scale50));
 
     // "Make Default" again switches auto-save off and keeps the stored default.
     t.chooseSettingsItem (makeDefaultItem);

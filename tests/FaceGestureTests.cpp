@@ -2,7 +2,7 @@
 // under an X server (CTest starts these under Xvfb).
 
 #include "FaceFixture.h"
-#include "XServerAtoms.h"
+#include "tools/xsupport/XServerAtoms.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,15 @@ namespace juce
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
 
+/** Runs the messages already posted to this (the message) thread, and no more. */
+inline void dispatchPendingMessages()
+{
+    // Bounded, as a timer falling due meanwhile is pending again at once.
+    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+}
+
 /** Runs the message loop on this (the message) thread for `ms` milliseconds. */
 inline void pumpMessages (int ms)
 {

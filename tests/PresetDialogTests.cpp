@@ -351,6 +351,7 @@ TEST (PresetDialogs, RenameOverAnotherPresetLosesNothing)
     t.makePreset ("Gamma", 40.0f);
     t.p.applyFactoryPreset ("Heavy Ess");
     t.bar().showRenamePresetDialog ("Gamma");
+    t.dialog ("Rename Preset");
     t.typeName ("Alpha");
     t.dialog ("Overwrite Preset?");
     t.clickButton ("Overwrite");
@@ -364,6 +365,7 @@ TEST (PresetDialogs, RenameOverAnotherPresetLosesNothing)
     t.makePreset ("Delta", 50.0f);
     ASSERT_TRUE (t.p.loadUserPreset ("Alpha"));
     t.bar().showRenamePresetDialog ("Delta");
+    t.dialog ("Rename Preset");
     t.typeName ("Alpha");
     t.dialog ("Overwrite Preset?");
     t.press (XK_Return);
@@ -375,6 +377,7 @@ TEST (PresetDialogs, RenameOverAnotherPresetLosesNothing)
     t.makePreset ("Epsilon", 60.0f);
     const auto alpha = t.file ("Alpha").loadFileAsString();
     t.bar().showRenamePresetDialog ("Epsilon");
+    t.dialog ("Rename Preset");
     t.typeName ("Alpha");
     t.dialog ("Overwrite Preset?");
     ASSERT_TRUE (t.file ("Epsilon").deleteFile());
@@ -418,10 +421,20 @@ TEST (PresetDialogs, SuccessClosesItselfAndDialogsFitTheEditor)
     EXPECT_EQ (XInput::findAlertWindows().size(), 1) << "closed too early";
     EXPECT_TRUE (XInput::waitFor ([] { return XInput::findAlertWindows().isEmpty(); }, 1500));
 
+    // Away from the screen's edges, which the framework keeps a dialog 12
+    // pixels from, wherever a window manager first put the editor.
+    t.editor->setTopLeftPosition (100, 100);
+    ASSERT_TRUE (XInput::waitFor ([&] { return XInput::viewableBounds (*t.editor) == t.editor->getScreenBounds(); }, 5000))
+        << "the editor is not where it was moved to";
+
+    // Larger than the editor both ways, too low, and fitting as it is.
+    const auto editor = t.screen.opening();
     const struct
     {
         int w, h, expectedW, expectedH;
-    } sizes[] = { { 2000, 900, 837, 654 }, { 300, 100, 300, 175 }, { 500, 300, 500, 300 } };
+    } sizes[] = { { editor.width + 1163, editor.height + 246, editor.width, editor.height },
+                  { 300, 100, 300, 175 },
+                  { 500, 300, 500, 300 } };
 
     for (const auto& s : sizes)
     {
@@ -454,7 +467,15 @@ TEST (PresetDialogs, DialogOutlivesItsEditorAndAnswersDoNothing)
         ASSERT_NE (t.dialog (flow.title), nullptr);
         t.close();
         ASSERT_EQ (XInput::findAlertWindows().size(), 1) << "the dialog went with the editor";
-        XInput::pump (300); // it repaints with its own look
+        // Clicked where the X server shows it, once a window manager is done
+        // with its editor's window going. It repaints with its own look, and
+        // places its buttons as it paints, which nothing outside it shows: the
+        // click comes some frames later, as a user's would.
+        auto* w = XInput::findAlertWindows().getLast();
+        ASSERT_TRUE (XInput::waitFor ([&] { return XInput::viewableBounds (*w) == w->getScreenBounds(); }, 5000))
+            << XInput::viewableBounds (*w).value_or (juce::Rectangle<int>()).toString() << " on the server, "
+            << w->getScreenBounds().toString() << " as the dialog has it";
+        XInput::pump (300);
         t.clickButton (flow.answer);
         EXPECT_TRUE (t.noDialog());
         EXPECT_EQ (t.names(), juce::StringArray ("Alpha"));

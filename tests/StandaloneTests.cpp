@@ -4,9 +4,9 @@
 // cleanly, its state kept. Input comes from the X server (XTest), from outside
 // the app's process, as a user's does.
 
+#include "ScreenSizes.h"
 #include "TemporaryHome.h"
 #include "XInput.h"
-#include "XServerAtoms.h"
 #include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 #include "presets/PresetManager.h"
@@ -43,34 +43,46 @@ struct X
 
     /** The top-level window with this name, or 0. A window manager puts each
         client window into a frame of its own, so the whole tree is searched. */
-    Window find (const char* name) const { return find (name, DefaultRootWindow (display)); }
+    Window find (const char* name) const
+    {
+        juce::Array<Window> found;
+        findAll (name, DefaultRootWindow (display), found);
+        return found.isEmpty() ? 0 : found.getFirst();
+    }
 
-    Window find (const char* name, Window under) const
+    void findAll (const char* name, Window under, juce::Array<Window>& found) const
     {
         Window root = 0, parent = 0, *children = nullptr;
         unsigned int count = 0;
-        Window found = 0;
 
         if (XQueryTree (display, under, &root, &parent, &children, &count) != 0)
         {
-            for (unsigned int i = 0; i < count && found == 0; ++i)
+            for (unsigned int i = 0; i < count; ++i)
             {
                 // The name is UTF-8, which XFetchName does not return.
                 XTextProperty text{};
                 if (XGetWMName (display, children[i], &text) != 0 && text.value != nullptr)
                 {
                     if (juce::String::fromUTF8 ((const char*) text.value, (int) text.nitems) == name)
-                        found = children[i];
+                        found.add (children[i]);
                     XFree (text.value);
                 }
-                if (found == 0)
-                    found = find (name, children[i]);
+                findAll (name, children[i], found);
             }
             if (children != nullptr)
                 XFree (children);
         }
+    }
 
-        return found;
+    /** How many windows with this name are on screen (popup menus are named "menu"). */
+    int countShown (const char* name) const
+    {
+        juce::Array<Window> found;
+        findAll (name, DefaultRootWindow (display), found);
+        int shown = 0;
+        for (auto w : found)
+            shown += viewableAt (w).has_value() ? 1 : 0;
+        return shown;
     }
 
     /** The window's top-left corner on the screen, if it is on screen. */
@@ -172,6 +184,16 @@ struct RunningApp
         return false;
     }
 
+    /** Whether keys typed now reach the app's window: it has the X focus, or
+        the focus follows the pointer (a server without a window manager). */
+    bool hasKeyboard() const
+    {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus (x.display, &focus, &revert);
+        return focus == window || focus == PointerRoot;
+    }
+
     /** A point of the editor, from the editor's own top-left corner. */
     juce::Point<int> onScreen (juce::Point<int> inEditor) const
     {
@@ -207,9 +229,10 @@ struct RunningApp
         return restored;
     }
 
-    // The 837 x 654 editor inside the app's 4-pixel frame, below its 26-pixel
-    // title bar and the 30-pixel notice that audio input is muted.
-    static constexpr int expectedWidth = 837 + 2 * 4, expectedHeight = 654 + 2 * 4 + 26 + 30;
+    const ScreenSizes screen;
+    // The editor at the screen's size inside the app's 4-pixel frame, below its
+    // 26-pixel title bar and the 30-pixel notice that audio input is muted.
+    const int expectedWidth = screen.opening().width + 2 * 4, expectedHeight = screen.opening().height + 2 * 4 + 26 + 30;
 
     X x;
     const juce::File log =
@@ -231,8 +254,8 @@ TEST (Standalone, StartsShowsTheEditorAndQuitsWhenClosed)
     const auto restored = app.keptState();
     ASSERT_NE (restored, nullptr);
     EXPECT_TRUE (restored->savedWindowSizeSet.load());
-    EXPECT_EQ (restored->savedWindowWidth.load(), 837.0f);
-    EXPECT_EQ (restored->savedWindowHeight.load(), 654.0f);
+    EXPECT_EQ (restored->savedWindowWidth.load(), (float) app.screen.opening().width);
+    EXPECT_EQ (restored->savedWindowHeight.load(), (float) app.screen.opening().height);
 }
 
 // A user's session: type a value, save it as a preset under a typed name, type
@@ -246,13 +269,13 @@ TEST (Standalone, SavesATypedPresetPicksItAgainAndKeepsIt)
     // same way, in this process.
     ZeriZaRirodAudioProcessor layoutProcessor;
     std::unique_ptr<juce::AudioProcessorEditor> layout (layoutProcessor.createEditor());
-    layout->setSize (837, 654);
+    layout->setSize (app.screen.opening().width, app.screen.opening().height);
     auto& editor = dynamic_cast<ZeriZaRirodAudioProcessorEditor&> (*layout);
     const auto at = [&] (juce::Component& c)
     { return app.onScreen (editor.getLocalArea (&c, c.getLocalBounds()).getCentre()); };
 
     XInput::click (at (editor.getMainFace().getValueLabel (Param::amount)));
-    XInput::pump (300);
+    XInput::waitFor ([&] { return app.hasKeyboard(); });
     XInput::type ("70");
     XInput::pressKey (XK_Return);
 
@@ -271,17 +294,19 @@ TEST (Standalone, SavesATypedPresetPicksItAgainAndKeepsIt)
     // by keyboard: past the seven factory presets to the user preset's
     // sub-menu, and its "Load".
     XInput::click (at (editor.getMainFace().getValueLabel (Param::amount)));
-    XInput::pump (300);
+    XInput::waitFor ([&] { return app.hasKeyboard(); });
     XInput::type ("30");
     XInput::pressKey (XK_Return);
     XInput::click (at (editor.getMenuBar().presetButton));
-    XInput::pump (400);
+    ASSERT_TRUE (XInput::waitFor ([&] { return app.x.countShown ("menu") == 1; })) << "no preset menu";
     for (int i = 0; i < 8; ++i)
         XInput::pressKey (XK_Down);
     XInput::pressKey (XK_Right);
-    XInput::pump (300);
+    ASSERT_TRUE (XInput::waitFor ([&] { return app.x.countShown ("menu") == 2; })) << "no sub-menu";
     XInput::pressKey (XK_Return);
-    XInput::pump (400);
+    // The app runs the chosen item's action once the menus have gone, before
+    // anything it is sent later, the close below included.
+    EXPECT_TRUE (XInput::waitFor ([&] { return app.x.countShown ("menu") == 0; })) << "the menus stayed open";
 
     const auto status = app.quit();
     EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "the app did not quit cleanly: " << status;

@@ -1,9 +1,9 @@
 #include "MessagePump.h"
 #include "ProcessorHarness.h"
-#include "XServerAtoms.h"
-#include "editor/PluginEditor.h"
 #include "ProcessorSnapshot.h"
 #include "TestSignals.h"
+#include "editor/PluginEditor.h"
+#include "tools/xsupport/XServerAtoms.h"
 
 #include <gtest/gtest.h>
 

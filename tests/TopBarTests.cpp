@@ -132,13 +132,14 @@ TEST (TopBar, UndoAndRedoEnabledExactlyWhenThereIsAStep)
     b.p.applyFactoryPreset ("Heavy Ess");
     EXPECT_EQ (state(), std::make_pair (true, false));
 
+    // A triggered click arrives as a posted message.
     b.bar.undoButton.triggerClick();
-    pumpMessages (50);
+    dispatchPendingMessages();
     EXPECT_EQ (state(), std::make_pair (false, true));
     EXPECT_EQ (b.p.getCurrentPresetDisplayName(), "Presets");
 
     b.bar.redoButton.triggerClick();
-    pumpMessages (50);
+    dispatchPendingMessages();
     EXPECT_EQ (state(), std::make_pair (true, false));
     EXPECT_EQ (b.p.getCurrentPresetDisplayName(), "Heavy Ess");
 
@@ -146,7 +147,7 @@ TEST (TopBar, UndoAndRedoEnabledExactlyWhenThereIsAStep)
     b.bar.processor = nullptr;
     EXPECT_EQ (state(), std::make_pair (false, false));
     b.bar.undoButton.triggerClick();
-    pumpMessages (50);
+    dispatchPendingMessages();
     EXPECT_EQ (b.p.getCurrentPresetDisplayName(), "Heavy Ess");
 }
 

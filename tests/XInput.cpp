@@ -18,6 +18,9 @@ Display* display()
     return d;
 }
 
+/** Input at a hand's pace: a user's events come tens of milliseconds apart,
+    and the framework tells clicks, drags and double clicks apart by time.
+    What an event leads to is for the caller to wait for. */
 void flushAndPump (int ms)
 {
     XFlush (display());
@@ -37,6 +40,12 @@ void key (unsigned long keysym, bool down)
 } // namespace
 
 void pump (int ms) { pumpMessages (ms); }
+
+void dispatchPending()
+{
+    XSync (display(), False);
+    dispatchPendingMessages();
+}
 
 void moveTo (juce::Point<int> p)
 {
@@ -132,6 +141,20 @@ std::optional<juce::Rectangle<int>> viewableBounds (juce::Component& c)
     Window child = 0;
     XTranslateCoordinates (display(), w, DefaultRootWindow (display()), 0, 0, &x, &y, &child);
     return juce::Rectangle<int> (x, y, a.width, a.height);
+}
+
+bool hide (juce::Component& c, int ms)
+{
+    c.setVisible (false);
+    return waitFor (
+        [&]
+        {
+            // The framework queues the unmapping until it next reads from the
+            // server; a question on its own connection sends it.
+            juce::Desktop::getMousePosition();
+            return !viewableBounds (c).has_value();
+        },
+        ms);
 }
 
 bool waitFor (std::function<bool()> condition, int ms)

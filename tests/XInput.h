@@ -9,8 +9,13 @@
     pointer position included (popup menus track the real pointer). */
 namespace XInput
 {
-/** Lets JUCE read and dispatch what the server has sent, for `ms` milliseconds. */
+/** Lets JUCE read and dispatch what the server has sent, for `ms` milliseconds:
+    for waits that are about time itself (see waitFor for the others). */
 void pump (int ms = 60);
+
+/** Once the server has handled every request made so far, runs what is
+    already waiting (posted calls, events the server has sent), and no more. */
+void dispatchPending();
 
 void moveTo (juce::Point<int> screenPosition);
 
@@ -38,6 +43,10 @@ juce::Array<juce::AlertWindow*> findAlertWindows();
     window manager placed it; empty while the window is not viewable (not
     mapped yet, or not on the desktop at all). */
 std::optional<juce::Rectangle<int>> viewableBounds (juce::Component&);
+
+/** Hides the component's window and waits until the X server no longer shows
+    it; whether it went. */
+bool hide (juce::Component&, int ms = 5000);
 
 /** Pumps until `condition` holds or `ms` pass; whether it held. */
 bool waitFor (std::function<bool()> condition, int ms = 2000);

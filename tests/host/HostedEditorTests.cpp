@@ -1,31 +1,60 @@
 // Our window as a host shows it: the built VST3 and LV2 bundles' editors opened
-// through JUCE's hosting, in real windows on an X server with a 1920 x 1055
-// screen (CTest runs these under Xvfb).
+// through JUCE's hosting, in real windows on an X server (CTest runs these
+// under Xvfb), at the sizes the server's screen gives.
 
 #include "HostedTestSupport.h"
+#include "ScreenSizes.h"
 #include "XInput.h"
-#include "XServerAtoms.h"
 #include "editor/PluginEditor.h"
+#include "plugin/base/StateXml.h"
 
 namespace
 {
 class HostedEditor : public ::testing::TestWithParam<HostedFormat>
 {
 protected:
-    void SetUp() override
-    {
-        if (!createWindowManagerAtoms())
-            GTEST_FAIL() << "no X display: these tests need one";
-    }
+    const ScreenSizes screen;
 };
+
+bool onScreen (juce::Component& c) { return XInput::viewableBounds (c).has_value(); }
+
+/** Hides a window of the host's and lets what that starts run out: JUCE's
+    embedding of the plug-in's window answers some X events with a call posted
+    for later that holds a plain pointer to itself, and a window manager
+    answers the unmapping when it gets to it, which nothing tells the host. */
+void hideAndLetSettle (juce::Component& c)
+{
+    XInput::hide (c);
+    XInput::pump (250);
+}
+
+/** The editor size a VST3 instance's state keeps, as a host saving its
+    project now would store it: the plug-in's own state inside the host's. */
+std::optional<WindowSizing::Size> keptWindowSize (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock hostState, pluginState;
+    instance.getStateInformation (hostState);
+    const auto host = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    const auto* component = host != nullptr ? host->getChildByName ("IComponent") : nullptr;
+    if (component == nullptr || !pluginState.fromBase64Encoding (component->getAllSubText()))
+        return {};
+
+    const auto plugin = juce::AudioProcessor::getXmlFromBinary (pluginState.getData(), (int) pluginState.getSize());
+    if (plugin == nullptr)
+        return {};
+
+    return WindowSizing::Size { juce::roundToInt (plugin->getDoubleAttribute (stateXml::windowWidthKey)),
+                                juce::roundToInt (plugin->getDoubleAttribute (stateXml::windowHeightKey)) };
+}
 
 /** The host's window for an instance's editor, on screen while it lives: a
     top-level window with the window system's own title bar and frame around
     the editor, as hosts give plug-ins. */
 struct HostWindow
 {
-    explicit HostWindow (juce::AudioPluginInstance& instance)
-        : editor (instance.createEditorIfNeeded()),
+    explicit HostWindow (juce::AudioPluginInstance& i)
+        : instance (i),
+          editor (instance.createEditorIfNeeded()),
           frame (instance.getName(), juce::Colours::black, juce::DocumentWindow::closeButton)
     {
         if (editor == nullptr)
@@ -36,44 +65,55 @@ struct HostWindow
         frame.setContentNonOwned (editor.get(), true);
         frame.setTopLeftPosition (10, 40);
         frame.setVisible (true);
-        // Long enough for the editor to settle on screen: what the window
+        if (!XInput::waitFor ([this] { return onScreen (frame); }, 5000))
+            throw std::runtime_error ("the host's window did not come on screen");
+        // Then the editor settles, which is a matter of time: what the window
         // manager and this host do while mapping the window is not a resize
-        // the editor keeps, and a test's own resize must come after.
+        // the editor keeps until it has been left alone that long, and a
+        // test's own resize must come after.
         XInput::pump (300 + (int) ZeriZaRirodAudioProcessorEditor::settleMilliseconds);
     }
 
     ~HostWindow()
     {
-        // JUCE's embedding of the plug-in's window answers some X events with a
-        // call posted for later that holds a plain pointer to itself; the
-        // window is hidden and those calls are let run before it goes.
-        frame.setVisible (false);
-        XInput::pump (250);
+        hideAndLetSettle (frame);
         frame.clearContentComponent();
         editor = nullptr;
-        XInput::pump (50);
+        XInput::dispatchPending();
     }
 
-    juce::Point<int> size() const { return { editor->getWidth(), editor->getHeight() }; }
+    WindowSizing::Size size() const { return { editor->getWidth(), editor->getHeight() }; }
+    juce::String sizeText() const { return juce::String (editor->getWidth()) + "x" + juce::String (editor->getHeight()); }
 
     /** Whether the window comes to this size: the plug-in's size reaches the
         host's window through X events, so not always by a fixed moment. */
-    bool reaches (juce::Point<int> expected) const
+    bool reaches (WindowSizing::Size expected) const
     {
         return XInput::waitFor ([&] { return size() == expected; });
     }
 
-    /** The host resizes its window, as a user dragging its frame makes it do:
-        a window that has been on screen a moment, whatever the machine's load
-        did to the plug-in's timers meanwhile (a size passed on while the
-        editor is still opening is undone). */
-    void resizeTo (int w, int h)
+    /** A point of the editor, as proportions of its size. */
+    juce::Point<int> at (juce::Point<float> proportions) const
     {
-        XInput::pump ((int) ZeriZaRirodAudioProcessorEditor::longestOpeningMilliseconds);
-        editor->setSize (w, h);
-        XInput::pump (300);
+        return editor->getScreenPosition()
+               + juce::Point<int> (juce::roundToInt ((float) editor->getWidth() * proportions.x),
+                                   juce::roundToInt ((float) editor->getHeight() * proportions.y));
     }
 
+    /** The host resizes its window, as a user dragging its frame makes it do,
+        on a window that has been on screen a moment; whether the VST3
+        plug-in keeps that size. A size passed on while the editor is still
+        opening is undone, and whether it is opening is out of the host's
+        sight: past its longest opening it is over, whatever the machine's load
+        did to the plug-in's timers. */
+    bool resizeTo (WindowSizing::Size size)
+    {
+        XInput::pump ((int) ZeriZaRirodAudioProcessorEditor::longestOpeningMilliseconds);
+        editor->setSize (size.width, size.height);
+        return XInput::waitFor ([&] { return keptWindowSize (instance) == size; });
+    }
+
+    juce::AudioPluginInstance& instance;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     juce::DocumentWindow frame;
 };
@@ -97,26 +137,26 @@ TEST_P (HostedEditor, OpensAtTheDisplaysSizeAndKeepsTheSizeTheHostGives)
 
     {
         HostWindow window (*instance);
-        EXPECT_TRUE (window.reaches (juce::Point<int> (837, 654))) << window.size().toString();
+        EXPECT_TRUE (window.reaches (screen.opening())) << window.size();
         // Not yet understood: JUCE's LV2 hosting puts
         // its window back to the size the plug-in first asked for about 300 ms
         // after the host's own resize, and the plug-in keeps that as the
         // host's new size. Until that is traced, the resize half runs for VST3.
         if (GetParam() == HostedFormat::lv2)
             GTEST_SKIP() << "JUCE's LV2 hosting undoes a host resize; see the comment";
-        window.resizeTo (1000, 781);
-        EXPECT_TRUE (window.reaches (juce::Point<int> (1000, 781))) << window.size().toString();
+        EXPECT_TRUE (window.resizeTo (screen.userSized())) << "the plug-in did not keep the host's size";
+        EXPECT_TRUE (window.reaches (screen.userSized())) << window.size();
     }
 
     {
         HostWindow window (*instance);
-        EXPECT_TRUE (window.reaches (juce::Point<int> (1000, 781))) << "closed and reopened: " << window.size().toString();
+        EXPECT_TRUE (window.reaches (screen.userSized())) << "closed and reopened: " << window.size();
     }
 
     auto fresh = reloaded (GetParam(), *instance);
     HostWindow window (*fresh);
-    EXPECT_TRUE (window.reaches (juce::Point<int> (1000, 781)))
-        << "saved and restored into a new instance: " << window.size().toString();
+    EXPECT_TRUE (window.reaches (screen.userSized()))
+        << "saved and restored into a new instance: " << window.size();
 }
 
 // Whatever the host or the window manager does with the window while it is
@@ -131,15 +171,15 @@ TEST_P (HostedEditor, OpensAtItsSizeEveryTime)
         auto instance = PluginHost::get().create (GetParam());
         ASSERT_NE (instance, nullptr);
         HostWindow window (*instance);
-        if (!window.reaches (juce::Point<int> (837, 654)))
-            wrong.add ("fresh " + juce::String (i) + ": " + window.size().toString());
+        if (!window.reaches (screen.opening()))
+            wrong.add ("fresh " + juce::String (i) + ": " + window.sizeText());
     }
 
     auto instance = PluginHost::get().create (GetParam());
     ASSERT_NE (instance, nullptr);
     {
         HostWindow window (*instance);
-        ASSERT_TRUE (window.reaches (juce::Point<int> (837, 654))) << window.size().toString();
+        ASSERT_TRUE (window.reaches (screen.opening())) << window.size();
         // Not yet understood: JUCE's LV2 hosting puts
         // its window back to the size the plug-in first asked for about 300 ms
         // after the host's own resize, and the plug-in keeps that as the
@@ -149,14 +189,14 @@ TEST_P (HostedEditor, OpensAtItsSizeEveryTime)
             EXPECT_TRUE (wrong.isEmpty()) << wrong.joinIntoString ("; ");
             GTEST_SKIP() << "JUCE's LV2 hosting undoes a host resize; see the comment";
         }
-        window.resizeTo (1000, 781);
-        ASSERT_TRUE (window.reaches (juce::Point<int> (1000, 781))) << window.size().toString();
+        ASSERT_TRUE (window.resizeTo (screen.userSized())) << "the plug-in did not keep the host's size";
+        ASSERT_TRUE (window.reaches (screen.userSized())) << window.size();
     }
     for (int i = 0; i < 20; ++i)
     {
         HostWindow window (*instance);
-        if (!window.reaches (juce::Point<int> (1000, 781)))
-            wrong.add ("reopened " + juce::String (i) + ": " + window.size().toString());
+        if (!window.reaches (screen.userSized()))
+            wrong.add ("reopened " + juce::String (i) + ": " + window.sizeText());
     }
 
     EXPECT_TRUE (wrong.isEmpty()) << wrong.joinIntoString ("; ");
@@ -164,6 +204,9 @@ TEST_P (HostedEditor, OpensAtItsSizeEveryTime)
 
 TEST_P (HostedEditor, OpenAndCloseWhileAudioRunsAndStatesChange)
 {
+    // The centres of the top bar's Undo and Redo buttons, as proportions of the editor.
+    const juce::Point<float> undoButton { 0.041f, 0.044f }, redoButton { 0.086f, 0.044f };
+
     auto instance = PluginHost::get().create (GetParam(), 48000.0, 256);
     ASSERT_NE (instance, nullptr);
 
@@ -183,7 +226,6 @@ TEST_P (HostedEditor, OpenAndCloseWhileAudioRunsAndStatesChange)
     for (int i = 0; i < 12; ++i)
     {
         HostWindow window (*instance);
-        const auto origin = window.editor->getScreenPosition();
 
         for (int j = 0; j < 4; ++j)
         {
@@ -192,7 +234,7 @@ TEST_P (HostedEditor, OpenAndCloseWhileAudioRunsAndStatesChange)
             const auto p = params::fromIndex (1 + rng.nextInt (numParams - 1));
             hosted::setHosted (*instance, p, hosted::gridValue (p, rng));
             // Undo and Redo through their buttons in the top bar, as a user clicks them.
-            XInput::click (origin + juce::Point<int> (j % 2 == 0 ? 34 : 72, 29));
+            XInput::click (window.at (j % 2 == 0 ? undoButton : redoButton));
         }
     }
 
@@ -209,14 +251,14 @@ TEST_P (HostedEditor, UnloadedWithItsEditorOpen)
     ASSERT_NE (editor, nullptr);
     editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
     editor->setVisible (true);
-    XInput::pump (200);
+    ASSERT_TRUE (XInput::waitFor ([&] { return onScreen (*editor); }, 5000));
 
     // A host that closes the project takes the window down and unloads at once
     // (once the embedding's posted calls have run, as in HostWindow).
-    editor->setVisible (false);
-    XInput::pump (250);
+    hideAndLetSettle (*editor);
     delete editor;
     instance = nullptr;
+    // Whatever the plug-in left behind would run now and crash the host.
     XInput::pump (200);
 }
 
@@ -225,34 +267,31 @@ TEST_P (HostedEditor, UnloadedWithItsEditorOpen)
 // for the next opening stays in the editor's own pixels.
 TEST (HostedEditorScale, ContentScaleFromAVst3Host)
 {
-    if (!createWindowManagerAtoms())
-        GTEST_FAIL() << "no X display";
-
+    const ScreenSizes screen;
     auto instance = PluginHost::get().create (HostedFormat::vst3);
     ASSERT_NE (instance, nullptr);
 
     // The host's window is in the screen's pixels: twice the editor's own.
-    const juce::Point<int> logical (419, 327), onScreen = logical * 2;
+    const auto logical = screen.openingAtScale (2.0f);
+    const WindowSizing::Size scaled { logical.width * 2, logical.height * 2 };
     {
         HostWindow window (*instance);
         window.editor->setScaleFactor (2.0f);
-        XInput::pump (300);
         // 62 % of the screen's height, in the screen's pixels.
-        EXPECT_TRUE (window.reaches (onScreen)) << window.size().toString();
-        EXPECT_LE (window.size().y, 1055);
+        EXPECT_TRUE (window.reaches (scaled)) << window.size();
+        EXPECT_LE (window.size().height, screen.userArea.height);
     }
 
     {
         HostWindow window (*instance);
         window.editor->setScaleFactor (2.0f);
-        XInput::pump (300);
-        EXPECT_TRUE (window.reaches (onScreen)) << "reopened at another size: " << window.size().toString();
+        EXPECT_TRUE (window.reaches (scaled)) << "reopened at another size: " << window.size();
     }
 
     // The size the state keeps is the editor's own, not doubled or halved.
     auto fresh = reloaded (HostedFormat::vst3, *instance);
     HostWindow again (*fresh);
-    EXPECT_TRUE (again.reaches (logical)) << again.size().toString();
+    EXPECT_TRUE (again.reaches (logical)) << again.size();
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, hosted::formats, hosted::formatName);

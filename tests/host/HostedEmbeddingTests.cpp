@@ -6,12 +6,13 @@
 
 #include "HostedTestSupport.h"
 #include "XInput.h"
-#include "XServerAtoms.h"
+#include "tools/xsupport/XServerAtoms.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace
@@ -58,13 +59,19 @@ public:
         editor->setTopLeftPosition (10, 10);
         editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
         editor->setVisible (true);
-        XInput::pump (300);
+        XInput::waitFor (
+            [this]
+            {
+                const XErrorTrap trap;
+                pluginWindow = findPluginWindow ((Window) editor->getWindowHandle());
+                return pluginWindow != 0 && isViewable (pluginWindow);
+            },
+            5000);
+        if (pluginWindow == 0)
+            throw std::runtime_error ("no plug-in window inside the host's editor");
 
         auto* d = hostDisplay();
         const XErrorTrap trap;
-        pluginWindow = findPluginWindow ((Window) editor->getWindowHandle());
-        if (pluginWindow == 0)
-            throw std::runtime_error ("no plug-in window inside the host's editor");
 
         XWindowAttributes attributes;
         XGetWindowAttributes (d, pluginWindow, &attributes);
@@ -77,11 +84,13 @@ public:
         XMapWindow (d, focusWindow);
         XMapRaised (d, window);
         XSync (d, False);
-        XInput::pump (200);
+        // A window manager frames and maps it in its own time.
+        XInput::waitFor ([this] { return isViewable (window); }, 5000);
         XReparentWindow (d, pluginWindow, window, 0, 0);
         XMapWindow (d, pluginWindow);
+        XInput::waitFor ([this] { return isViewable (pluginWindow) && parentOf (pluginWindow) == window; }, 5000);
+        XInput::dispatchPending();
         takeKeyboard();
-        XInput::pump (300);
     }
 
     ~ForeignHostWindow()
@@ -95,10 +104,12 @@ public:
             XDestroyWindow (d, window);
             XSync (d, False);
         }
-        editor->setVisible (false);
+        // Hidden, and what that starts let run out, as in the framework's own
+        // host window: the embedding's posted calls hold plain pointers.
+        XInput::hide (*editor);
         XInput::pump (250);
         editor = nullptr;
-        XInput::pump (50);
+        XInput::dispatchPending();
     }
 
     /** The host gives its own window the X focus, as a window manager does
@@ -152,13 +163,43 @@ public:
     Window window = 0, focusWindow = 0;
 
 private:
-    /** The window of the editor's size deepest inside the host's editor: the
-        plug-in's own. */
+    static bool isViewable (Window w)
+    {
+        const XErrorTrap trap;
+        XWindowAttributes a {};
+        return XGetWindowAttributes (hostDisplay(), w, &a) != 0 && a.map_state == IsViewable;
+    }
+
+    static Window parentOf (Window w)
+    {
+        const XErrorTrap trap;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (hostDisplay(), w, &root, &parent, &children, &count) == 0)
+            return 0;
+        if (children != nullptr)
+            XFree (children);
+        return parent;
+    }
+
+    /** The window of the editor's size deepest inside the host's editor that
+        a framework made (its windows carry their process's id; the hosting's
+        embedding windows do not): the plug-in's own, once it has made it. */
     Window findPluginWindow (Window top)
     {
         auto* d = hostDisplay();
         XWindowAttributes topAttributes;
         XGetWindowAttributes (d, top, &topAttributes);
+        const auto pidAtom = XInternAtom (d, "_NET_WM_PID", False);
+        const auto madeByAFramework = [&] (Window w)
+        {
+            int count = 0;
+            auto* properties = XListProperties (d, w, &count);
+            const auto found = properties != nullptr && std::find (properties, properties + count, pidAtom) != properties + count;
+            if (properties != nullptr)
+                XFree (properties);
+            return found;
+        };
 
         Window found = 0;
         std::function<void (Window)> search = [&] (Window w)
@@ -171,7 +212,7 @@ private:
             {
                 XWindowAttributes a;
                 if (XGetWindowAttributes (d, children[i], &a) != 0 && a.width == topAttributes.width
-                    && a.height == topAttributes.height)
+                    && a.height == topAttributes.height && madeByAFramework (children[i]))
                 {
                     found = children[i];
                     embedderWindow = w;
@@ -268,7 +309,8 @@ protected:
         XInput::click (host.at (amountValue.x, amountValue.y));
         XInput::type (juce::String (value));
         XInput::pressKey (XK_Return);
-        XInput::pump (150);
+        // The field closes and gives the keyboard back.
+        XInput::waitFor ([&] { return host.hasKeyboard(); }, 1000);
     }
 
     static int valueFor (int attempt) { return 60 + attempt; }
@@ -288,7 +330,7 @@ protected:
     void typeName (ForeignHostWindow& host, const juce::String& name)
     {
         XInput::click (host.at (saveButton.x, saveButton.y));
-        XInput::pump (200);
+        XInput::waitFor ([] { return pluginDialogOpen(); }, 2000);
         XInput::type (name);
         XInput::pressKey (XK_Return);
         XInput::waitFor ([&] { return presetFile (name).existsAsFile(); }, 600);
@@ -340,7 +382,7 @@ TEST_P (HostedEmbedding, KeysTheEditorDoesNotUseReachTheHost)
 
     // The plug-in's window holds the X focus, yet nothing in it wants space.
     host.giveKeyboardToPlugin();
-    XInput::pump (100);
+    XInput::dispatchPending();
     XInput::moveTo (host.at (0.1f, 0.9f));
     XInput::pressKey (XK_space);
     EXPECT_TRUE (hostReceives (host, XK_space)) << "space typed over the editor";

@@ -14,9 +14,9 @@
 
 #include "ButtonSheet.h"
 #include "WindowSnapshots.h"
-#include "XServerAtoms.h"
 #include "face/ZeriZaRirodGUI.h"
 #include "plugin/base/UserDataDirectory.h"
+#include "tools/xsupport/XServerAtoms.h"
 
 #include <cstdlib>
 #include <iostream>

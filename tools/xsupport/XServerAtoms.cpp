@@ -1,4 +1,4 @@
-#include "XServerAtoms.h"
+#include "tools/xsupport/XServerAtoms.h"
 
 #include <X11/Xlib.h>
 
