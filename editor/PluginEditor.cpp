@@ -171,6 +171,13 @@ void ZeriZaRirodAudioProcessorEditor::setScaleFactor (float newScale)
 
     hostScale = newScale;
 
+    // Until the size for the new scale has settled, what the wrapper and the
+    // host pass on meanwhile (the old size put back, in either order with the
+    // call below) is laid out but not kept, as while the window opens.
+    opening = true;
+    lastOutsideResize = shownSince = juce::Time::getMillisecondCounter();
+    startTimer (50);
+
     // The wrapper that passes the scale on puts back the editor's old size right
     // after this call, so the new size is chosen once it has finished.
     juce::MessageManager::callAsync (
