@@ -475,6 +475,17 @@ TEST (PresetDialogs, DialogOutlivesItsEditorAndAnswersDoNothing)
         ASSERT_TRUE (XInput::waitFor ([&] { return XInput::viewableBounds (*w) == w->getScreenBounds(); }, 5000))
             << XInput::viewableBounds (*w).value_or (juce::Rectangle<int>()).toString() << " on the server, "
             << w->getScreenBounds().toString() << " as the dialog has it";
+        if (auto* field = w->getTextEditor ("presetName"))
+            ASSERT_TRUE (XInput::waitFor (
+                [&]
+                {
+                    for (auto* c : w->getChildren())
+                        if (auto* b = dynamic_cast<juce::Button*> (c); b != nullptr && b->getY() < field->getBottom())
+                            return false;
+                    return true;
+                },
+                5000))
+                << "its buttons still over its name field";
         XInput::pump (300);
         t.clickButton (flow.answer);
         EXPECT_TRUE (t.noDialog());
