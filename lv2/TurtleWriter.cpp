@@ -17,6 +17,7 @@ const char* prefixes = "@prefix doap:   <http://usefulinc.com/ns/doap#> .\n"
                        "@prefix lv2:    <http://lv2plug.in/ns/lv2core#> .\n"
                        "@prefix opts:   <http://lv2plug.in/ns/ext/options#> .\n"
                        "@prefix param:  <http://lv2plug.in/ns/ext/parameters#> .\n"
+                       "@prefix pg:     <http://lv2plug.in/ns/ext/port-groups#> .\n"
                        "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
                        "@prefix pset:   <http://lv2plug.in/ns/ext/presets#> .\n"
                        "@prefix rdfs:   <http://www.w3.org/2000/01/rdf-schema#> .\n"
@@ -121,6 +122,10 @@ void plugin (std::ostream& out, const std::string& uri, const lv2ports::Variant&
         << "        units:unit units:db\n"
         << "    ]";
 
+    // The audio ports as one group each way, so that hosts know the channels.
+    const auto group = [&] (bool output) { return "<" + turtle::pluginUri (uri, v.uriSuffix) + (output ? "#out" : "#in") + ">"; };
+    const char* const designations[] { v.channels > 1 ? "pg:left" : "pg:center", "pg:right" };
+
     for (int output = 0; output < 2; ++output)
     {
         for (int ch = 0; ch < v.channels; ++ch)
@@ -133,12 +138,19 @@ void plugin (std::ostream& out, const std::string& uri, const lv2ports::Variant&
                 << "        a lv2:" << (output ? "OutputPort" : "InputPort") << " , lv2:AudioPort ;\n"
                 << "        lv2:index " << index << " ;\n"
                 << "        lv2:symbol " << quoted (symbol) << " ;\n"
-                << "        lv2:name " << quoted (name) << "\n"
+                << "        lv2:name " << quoted (name) << " ;\n"
+                << "        pg:group " << group (output) << " ;\n"
+                << "        lv2:designation " << designations[ch] << "\n"
                 << "    ]";
         }
     }
 
     out << " .\n\n";
+
+    const char* kind = v.channels > 1 ? "pg:StereoGroup" : "pg:MonoGroup";
+    out << group (false) << "\n    a pg:InputGroup , " << kind << " ;\n    lv2:symbol \"in\" ;\n    rdfs:label \"Input\" .\n\n"
+        << group (true) << "\n    a pg:OutputGroup , " << kind << " ;\n    lv2:symbol \"out\" ;\n    rdfs:label \"Output\" ;\n"
+        << "    pg:source " << group (false) << " .\n\n";
 }
 } // namespace
 

@@ -45,6 +45,7 @@ TEST_P (HostedLifecycle, ThirtyTwoInstancesProcessSideBySide)
         const float threshold = -50.0f + 1.5f * (float) i;
         hosted::setHosted (*instances.back(), Param::threshold, threshold);
         references.back()->set (Param::threshold, threshold);
+        hosted::startLikeHosted (GetParam(), *references.back(), 48000.0, 2, 512);
     }
 
     const auto input = testsignals::speechLike (48000.0, 0.5);
@@ -84,6 +85,7 @@ TEST_P (HostedLifecycle, CreateAndDestroyAHundredTimes)
 
         ProcessorHarness reference (48000.0, 2, 512);
         reference.set (Param::amount, (float) i);
+        hosted::startLikeHosted (GetParam(), reference, 48000.0, 2, 512);
         const auto [out, expected] = hosted::runSideBySide (*instance, *reference.processor, input,
                                                             hosted::blockPlan (input.getNumSamples(), 512));
         ASSERT_EQ (hosted::maxDifference (out, expected), 0.0f) << "cycle " << i;

@@ -28,25 +28,27 @@ TEST_P (HostedParameters, NameParametersAndTextsAtDefault)
     ASSERT_NE (instance, nullptr);
     EXPECT_EQ (instance->getName(), "Zeri Za-Rirod");
 
-    // Each wrapper adds one host-bypass parameter, as the processor declares
-    // none: VST3 after ours; LV2 as its lv2:enabled port (inverted, named
-    // "Bypass" by JUCE's LV2 hosting), which comes first.
+    // The VST3 wrapper adds one host-bypass parameter after ours, as the
+    // processor declares none; our LV2 plug-in has none (hosts bypass it with
+    // their own switch). Hosts list ours in our order in both.
     const auto& list = instance->getParameters();
-    ASSERT_EQ (list.size(), numParams + 1);
     auto* bypass = instance->getBypassParameter();
-    ASSERT_NE (bypass, nullptr);
 
-    EXPECT_EQ (bypass, GetParam() == HostedFormat::vst3 ? list.getLast() : list.getFirst());
-    EXPECT_EQ (bypass->getName (100), "Bypass");
-    EXPECT_EQ (bypass->getValue(), 0.0f);
-
-    // VST3 hosts see our order; LV2 patch parameters carry none, and hosts
-    // find them by URI (the bundle check pins their order in the bundle data).
     if (GetParam() == HostedFormat::vst3)
     {
-        for (int i = 0; i < numParams; ++i)
-            EXPECT_EQ (&hosted::param (*instance, params::fromIndex (i)), list[i]) << "host index " << i;
+        ASSERT_EQ (list.size(), numParams + 1);
+        ASSERT_NE (bypass, nullptr);
+        EXPECT_EQ (bypass, list.getLast());
+        EXPECT_EQ (bypass->getName (100), "Bypass");
+        EXPECT_EQ (bypass->getValue(), 0.0f);
     }
+    else
+    {
+        ASSERT_EQ (list.size(), numParams);
+    }
+
+    for (int i = 0; i < numParams; ++i)
+        EXPECT_EQ (&hosted::param (*instance, params::fromIndex (i)), list[i]) << "host index " << i;
 
     for (const auto& row : defaultTexts)
     {
@@ -89,9 +91,8 @@ TEST_P (HostedParameters, TextAcrossEachRange)
 }
 
 // Stereo runs everywhere and mono through VST3; anything else a host offers
-// is refused. An LV2 plug-in has a fixed set of ports (two in, two out), so
-// JUCE's LV2 hosting can only refuse mono: LV2 hosts feed a mono track into
-// both inputs instead.
+// is refused. An LV2 plug-in has a fixed set of ports: the stereo one refuses
+// mono, and mono tracks get the mono plug-in, a plug-in of its own.
 TEST_P (HostedParameters, BusLayouts)
 {
     using Set = juce::AudioChannelSet;

@@ -1,5 +1,6 @@
 #include "HostedTestSupport.h"
 #include "StateDocuments.h"
+#include "plugin/base/StateXml.h"
 
 namespace
 {
@@ -14,13 +15,13 @@ juce::MemoryBlock stateOf (juce::AudioProcessor& p)
     return mb;
 }
 
-/** Where our own blob sits inside a host's saved state: VST3 hosting keeps the
-    component state in an XML element, the LV2 wrapper keeps it in a Turtle
-    string property; both in JUCE's base-64 text. */
-juce::Range<int> pluginBlobText (HostedFormat format, const juce::String& hostState)
+/** Where our own state sits inside a host's saved state: VST3 hosting keeps
+    the component state (our blob) in an XML element, in JUCE's base-64 text;
+    LV2 hosts keep our XML text itself as a string property in Turtle. */
+juce::Range<int> pluginStateText (HostedFormat format, const juce::String& hostState)
 {
-    const auto open = format == HostedFormat::vst3 ? juce::String ("<IComponent>") : juce::String (":StateString> \"");
-    const auto close = format == HostedFormat::vst3 ? juce::String ("</IComponent>") : juce::String ("\"");
+    const auto open = format == HostedFormat::vst3 ? juce::String ("<IComponent>") : juce::String ("#state> \"\"\"");
+    const auto close = format == HostedFormat::vst3 ? juce::String ("</IComponent>") : juce::String ("\"\"\"");
     const int start = hostState.indexOf (open) + open.length();
     return { start, hostState.indexOf (start, close) };
 }
@@ -45,13 +46,67 @@ juce::MemoryBlock hostStateFromText (HostedFormat format, const juce::String& te
     return mb;
 }
 
+/** The processor's blob: "VC2!", the text's length, the XML text, a zero byte. */
+juce::MemoryBlock blobOfXml (const juce::String& xml)
+{
+    juce::MemoryBlock blob;
+    blob.append ("VC2!", 4);
+    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) xml.getNumBytesAsUTF8());
+    blob.append (&length, 4);
+    blob.append (xml.toRawUTF8(), xml.getNumBytesAsUTF8() + 1);
+    return blob;
+}
+
+/** The text a blob carries, as far as the blob reaches (a damaged one may claim more). */
+juce::String xmlOfBlob (const juce::MemoryBlock& blob)
+{
+    if (blob.getSize() < 8)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (blob.getData());
+    const auto claimed = (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
+    return juce::String::fromUTF8 (bytes + 8, (int) std::min (claimed, blob.getSize() - 8));
+}
+
 juce::MemoryBlock pluginBlob (HostedFormat format, const juce::MemoryBlock& hostState)
 {
     const auto text = hostStateText (format, hostState);
-    const auto range = pluginBlobText (format, text);
+    const auto range = pluginStateText (format, text);
+    const auto inner = text.substring (range.getStart(), range.getEnd());
+
+    if (format == HostedFormat::lv2)
+        return blobOfXml (inner);
+
     juce::MemoryBlock blob;
-    blob.fromBase64Encoding (text.substring (range.getStart(), range.getEnd()));
+    blob.fromBase64Encoding (inner);
     return blob;
+}
+
+/** An LV2 host keeps each control port's value beside our state, and sets
+    the ports again when it restores: a host state as a host would have saved
+    it holds the values of the state it carries in its ports too. A state the
+    plug-in refuses was never one it held, so the ports keep their values. */
+juce::String withPortValuesOf (juce::String hostState, const juce::MemoryBlock& blob)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+
+    if (xml == nullptr || ! stateXml::fromBlob (blob.getData(), (int) blob.getSize()).isValid())
+        return hostState;
+
+    for (const auto p : params::all())
+    {
+        const auto* param = xml->getChildByAttribute ("id", params::id (p));
+        const auto symbol = hostState.indexOf ("lv2:symbol \"" + params::id (p) + "\"");
+
+        if (param == nullptr || ! param->hasAttribute ("value") || symbol < 0)
+            continue;
+
+        const auto start = hostState.indexOf (symbol, "pset:value ") + 11;
+        const auto end = hostState.indexOfChar (start, '\n');
+        hostState = hostState.replaceSection (start, end - start, param->getStringAttribute ("value"));
+    }
+
+    return hostState;
 }
 
 /** A host state of `format` carrying `blob` in place of the plug-in's own. */
@@ -59,9 +114,12 @@ juce::MemoryBlock withPluginBlob (HostedFormat format, const juce::MemoryBlock& 
                                   const juce::MemoryBlock& blob)
 {
     const auto text = hostStateText (format, hostState);
-    const auto range = pluginBlobText (format, text);
-    return hostStateFromText (format,
-                              text.replaceSection (range.getStart(), range.getLength(), blob.toBase64Encoding()));
+    const auto range = pluginStateText (format, text);
+
+    if (format == HostedFormat::lv2)
+        return hostStateFromText (format, withPortValuesOf (text.replaceSection (range.getStart(), range.getLength(), xmlOfBlob (blob)), blob));
+
+    return hostStateFromText (format, text.replaceSection (range.getStart(), range.getLength(), blob.toBase64Encoding()));
 }
 
 /** Settings far from the defaults, on each parameter's grid. */

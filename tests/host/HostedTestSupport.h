@@ -27,14 +27,15 @@ inline std::string formatName (const ::testing::TestParamInfo<HostedFormat>& inf
 }
 
 /** The identity a host stores for one of our parameters: the VST3 wrapper
-    hashes the ID (top bit clear, as some hosts need); JUCE's LV2 hosting names
-    the patch parameter by its URI. */
+    hashes the ID (top bit clear, as some hosts need); LV2 hosts name the
+    control port by its symbol, which is the ID (JUCE's LV2 hosting adds
+    "sym:"). */
 inline juce::String hostId (HostedFormat format, Param p)
 {
     if (format == HostedFormat::vst3)
         return juce::String ((juce::uint32) params::id (p).hashCode() & 0x7fffffffu);
 
-    return "des:" ZERI_LV2_URI ":" + params::id (p);
+    return "sym:" + params::id (p);
 }
 
 inline HostedFormat formatOf (const juce::AudioPluginInstance& instance)
@@ -43,7 +44,7 @@ inline HostedFormat formatOf (const juce::AudioPluginInstance& instance)
 }
 
 /** The hosted object of one of our parameters, found by the identity hosts
-    store (JUCE's LV2 hosting does not keep the plug-in's order). */
+    store. */
 inline juce::AudioProcessorParameter& param (juce::AudioPluginInstance& instance, Param p)
 {
     const auto wanted = hostId (formatOf (instance), p);
@@ -56,11 +57,12 @@ inline juce::AudioProcessorParameter& param (juce::AudioPluginInstance& instance
     throw std::runtime_error ("no hosted parameter " + wanted.toStdString());
 }
 
-/** A value as a user types it into a host's generic controls. */
-inline juce::String typedText (Param p, float real)
+/** A value as a user types it into a host's generic controls. JUCE's LV2
+    hosting reads every text, a toggle's included, as a number. */
+inline juce::String typedText (HostedFormat format, Param p, float real)
 {
     if (params::info (p).isSwitch)
-        return real >= 0.5f ? "On" : "Off";
+        return format == HostedFormat::vst3 ? (real >= 0.5f ? "On" : "Off") : (real >= 0.5f ? "1" : "0");
 
     return juce::String (real);
 }
@@ -70,7 +72,17 @@ inline juce::String typedText (Param p, float real)
 inline void setHosted (juce::AudioPluginInstance& instance, Param p, float real)
 {
     auto& hp = param (instance, p);
-    hp.setValueNotifyingHost (hp.getValueForText (typedText (p, real)));
+    hp.setValueNotifyingHost (hp.getValueForText (typedText (formatOf (instance), p, real)));
+}
+
+/** After settings given before a hosted instance's first block: VST3 ramps
+    to them from the values it was prepared at, while an LV2 plug-in starts
+    each activation at the values its ports hold at its first block, as the
+    processor does when prepared after them. Makes `reference` start alike. */
+inline void startLikeHosted (HostedFormat format, ProcessorHarness& reference, double rate, int channels, int block)
+{
+    if (format == HostedFormat::lv2)
+        reference.prepare (rate, channels, block);
 }
 
 /** A random value on the parameter's own grid, so every path lands on it exactly. */
