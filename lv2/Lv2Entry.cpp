@@ -150,7 +150,11 @@ LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (uint32_t index)
     static const LV2UI_Descriptor ui {
         uiUri.c_str(),
         instantiateUi,
-        [] (LV2UI_Handle h) { delete &uiOf (h); },
+        [] (LV2UI_Handle h) {
+            // The editor's window goes before the host's thread gives the loop back.
+            const messageLoop::ForEditor loop;
+            delete &uiOf (h);
+        },
         [] (LV2UI_Handle h, uint32_t port, uint32_t size, uint32_t format, const void* data) {
             uiOf (h).portEvent (port, size, format, data);
         },

@@ -38,6 +38,8 @@ Lv2Ui::~Lv2Ui()
         processor.editorBeingDeleted (editor.get());
         editor.reset();
     }
+
+    removeFromDesktop();
 }
 
 //==============================================================================
