@@ -6,6 +6,7 @@
 // the check is skipped.
 
 #include "ProcessorHarness.h"
+#include "lv2/LilvHost.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -167,5 +168,51 @@ TEST (Realtime, ProcessBlockNeitherAllocatesNorLocks)
                 EXPECT_EQ (counts.locks, 0) << n;
                 start = (start + n) % (audio.getNumSamples() / 2);
             }
+    }
+}
+
+// Our LV2 plug-in's run, as a host built on lilv calls it: controls that move
+// every block reach the parameters without an allocation; the one lock is the
+// framework's callback lock, which every format's wrapper holds around a block.
+TEST (Realtime, Lv2RunNeitherAllocatesNorLocksBeyondTheCallbackLock)
+{
+#if ! ZERI_COUNTS_ALLOCATIONS
+    GTEST_SKIP() << "sanitizer build: its allocator cannot be replaced";
+#endif
+    LilvHost host (ZERI_LV2_BUNDLE);
+
+    for (const auto* uri : { ZERI_LV2_URI, ZERI_LV2_URI "/mono" })
+    {
+        SCOPED_TRACE (uri);
+        Lv2Instance instance (host, uri, 48000.0, LilvHost::Options::int4, 4096);
+        ASSERT_TRUE (instance.isValid());
+        auto audio = testsignals::speechLike (48000, 0.5, instance.getNumChannels());
+        juce::Random rng (5);
+        int start = 0;
+
+        for (int round = 0; round < 3; ++round)
+        {
+            for (int n : { 512, 1, 4096, 77 })
+            {
+                const bool automate = round > 0;
+
+                if (automate)
+                    for (auto p : params::all())
+                    {
+                        const auto& s = params::info (p);
+                        instance.control (s.id) = s.min + rng.nextFloat() * (s.max - s.min);
+                    }
+
+                n = std::min (n, audio.getNumSamples() - start);
+                juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), instance.getNumChannels(), start, n);
+                const auto counts = counted ([&] { instance.run (block.getArrayOfReadPointers(), block.getArrayOfWritePointers(), n); });
+                EXPECT_EQ (counts.allocations, 0) << n;
+
+                if (! automate)
+                    EXPECT_EQ (counts.locks, 1) << n;
+
+                start = (start + n) % (audio.getNumSamples() / 2);
+            }
+        }
     }
 }
