@@ -15,7 +15,7 @@ local symbols = { "power", "amount", "threshold", "attack", "release", "frequenc
 AudioEngine:set_backend ("JACK", "", "")
 
 -- Amount's automation: value from this second on.
-local steps = { { 0, 20 }, { 2, 80 }, { 4, 45 } }
+local steps = { { 0, 45 }, { 2, 80 }, { 4, 20 } }
 local seconds = 6
 
 local function ourPlugin (route)
@@ -58,22 +58,20 @@ if stage == "make" then
 	assert (not sine:isnil (), "no SinGen")
 	track:add_processor_by_index (sine, 0, nil, true)
 	ARDOUR.LuaAPI.set_processor_param (sine, 0, 7000) -- Hz, in the sibilance band
-	ARDOUR.LuaAPI.set_processor_param (sine, 1, -33) -- dB
+	ARDOUR.LuaAPI.set_processor_param (sine, 1, -38) -- dB
 	local plugin = ARDOUR.LuaAPI.new_plugin (session, "Zeri Za-Rirod", ARDOUR.PluginType.LV2, "")
 	assert (not plugin:isnil (), "the plug-in was not found")
 	track:add_processor_by_index (plugin, 1, nil, true)
 	-- Ports set as the generic controls would: kept by the session.
 	ARDOUR.LuaAPI.set_processor_param (plugin, 5, 7000) -- frequency
-	ARDOUR.LuaAPI.set_processor_param (plugin, 7, 20) -- range
+	ARDOUR.LuaAPI.set_processor_param (plugin, 7, 36) -- range
 
 	local al, cl = ARDOUR.LuaAPI.plugin_automation (plugin, 1)
 	assert (not al:isnil (), "Amount cannot be automated")
-	for i, step in ipairs (steps) do
-		local at = Temporal.timepos_t (step[1] * rate)
-		if i > 1 then
-			cl:add (Temporal.timepos_t (step[1] * rate - 1), steps[i - 1][2], false, false)
-		end
-		cl:add (at, step[2], false, false)
+	-- Steps: each value holds until the next point.
+	cl:set_interpolation (Evoral.InterpolationStyle.Discrete)
+	for _, step in ipairs (steps) do
+		cl:add (Temporal.timepos_t (step[1] * rate), step[2], false, false)
 	end
 	plugin:to_automatable ():automation_control (Evoral.Parameter (ARDOUR.AutomationType.PluginAutomation, 0, 1), false):set_automation_state (ARDOUR.AutoState.Play)
 	session:save_state ("", false, false, false, false, false)

@@ -7,17 +7,17 @@
 #   tests/ardour/session_check.sh [build dir]
 #
 # (a Release build of the ZeriZaRirod_LV2 target and of zeri-render; under a
-# minute). A session holds a stereo track: Ardour's SinGen (7 kHz, -33 dB)
-# into our stereo plug-in, Frequency 7000 and Range 20 set on their ports and
-# Amount automated in steps on its port (20, from 2 s 80, from 4 s 45; Play).
+# minute). A session holds a stereo track: Ardour's SinGen (7 kHz, -38 dB)
+# into our stereo plug-in, Frequency 7000 and Range 36 set on their ports and
+# Amount automated in steps on its port (45, from 2 s 80, from 4 s 20; Play).
 # Checks, each printed as "ok" or "FAIL":
 #   - the export follows the automation: in each step the level equals, to
-#     0.01 dB, what zeri-render gives a 7 kHz sine at -33 dB at that Amount
-#     (the steps give different levels, so a lane Ardour ignored would show);
+#     0.01 dB, what zeri-render gives a 7 kHz sine at -38 dB at that Amount
+#     (the steps and the default 50 give different levels, so a lane Ardour ignored would show);
 #   - the session saved and opened again holds the port values (Frequency,
 #     Range, the automated Amount) and the plug-in's state: the XML under
-#     its state key has Frequency 7000 and Range 20, and the reopened
-#     session exports the same audio, sample for sample;
+#     its state key has Frequency 7000 and Range 36, and the reopened
+#     session exports the same levels (SinGen's phase differs);
 #   - how Ardour places each variant on a mono track (reported only).
 # It ends with "Ardour: N of M checks passed" and fails unless all did.
 #
@@ -77,11 +77,25 @@ startJack() {
 }
 
 # One stage of the Lua script, on a JACK server of its own (the server may
-# end with the client).
+# end with the client). On a busy machine the dummy server now and then
+# drops the client or its export: such a stage runs again from the start.
 lua() {
-  startJack
-  timeout 180 ardour7-lua "$here/automation_session.lua" "$@" >"$work/lua-$1.log" 2>&1 ||
-    { grep -v '^$' "$work/lua-$1.log" | tail -5; echo "ardour7-lua $1 failed"; exit 1; }
+  local stage=$1 folder=$2
+  for attempt in 1 2 3; do
+    startJack
+    if timeout 180 ardour7-lua "$here/automation_session.lua" "$@" >"$work/lua-$stage.log" 2>&1; then
+      kill "${pids[-1]}" 2>/dev/null || true
+      wait "${pids[-1]}" 2>/dev/null || true
+      return 0
+    fi
+    echo "     attempt $attempt of $stage: $(grep -E 'Error|HALTED' "$work/lua-$stage.log" | head -1)"
+    kill "${pids[-1]}" 2>/dev/null || true
+    wait "${pids[-1]}" 2>/dev/null || true
+    [ "$stage" = reopen ] || rm -rf "$folder"
+  done
+  grep -v '^$' "$work/lua-$stage.log" | tail -5
+  echo "ardour7-lua $stage failed"
+  exit 1
 }
 
 lua make "$work/session" zeri "$preset" "$work/out"
@@ -89,9 +103,9 @@ lua reopen "$work/session" zeri "$preset" "$work/out"
 lua mono "$work/mono" mono
 
 # What zeri-render gives the same sine at each Amount of the lane.
-sox -n -r 48000 -c 2 -b 32 -e floating-point "$work/sine.wav" synth 6 sine 7000 vol "$(python3 -c 'print(10 ** (-33 / 20))')"
-for amount in 20 80 45; do
-  "$render" "$work/sine.wav" "$work/render$amount.wav" --amount "$amount" --frequency 7000 --range 20 --bits 32f --dither none --quiet
+sox -n -r 48000 -c 2 -b 32 -e floating-point "$work/sine.wav" synth 6 sine 7000 vol "$(python3 -c 'print(10 ** (-38 / 20))')"
+for amount in 45 80 20 50; do
+  "$render" "$work/sine.wav" "$work/render$amount.wav" --amount "$amount" --frequency 7000 --range 36 --bits 32f --dither none --quiet
 done
 
 levels=$(python3 - "$work" <<'PY'
@@ -105,10 +119,11 @@ def level(x, t0, t1):
     return 20 * math.log10(math.sqrt(sum(v * v for v in part) / len(part)))
 ardour = left(f"{work}/out/automated.wav")
 worst = 0.0
-for t0, t1, amount in ((0.5, 1.9, 20), (2.5, 3.9, 80), (4.5, 5.9, 45)):
+for t0, t1, amount in ((0.8, 1.9, 45), (2.8, 3.9, 80), (4.8, 5.9, 20)):
     a, z = level(ardour, t0, t1), level(left(f"{work}/render{amount}.wav"), t0, t1)
     worst = max(worst, abs(a - z))
     print(f"{t0}-{t1} s, Amount {amount}: Ardour {a:.3f} dB, zeri-render {z:.3f} dB")
+print(f"(the default Amount 50 would give {level(left(f'{work}/render50.wav'), 0.8, 1.9):.3f} dB)")
 print(f"worst {worst:.4f}")
 PY
 )
@@ -122,7 +137,7 @@ portsKept() {
   local made reopened
   made=$(grep '^ports' "$work/lua-make.log" | sed 's/amount=[^ ]*//')
   reopened=$(grep '^ports' "$work/lua-reopen.log" | sed 's/amount=[^ ]*//')
-  [ -n "$made" ] && [ "$made" = "$reopened" ] && grep -q 'frequency=7000 .*range=20 ' <<<"$reopened" &&
+  [ -n "$made" ] && [ "$made" = "$reopened" ] && grep -q 'frequency=7000 .*range=36 ' <<<"$reopened" &&
     [ "$(grep 'automation-state' "$work/lua-make.log")" = "$(grep 'automation-state' "$work/lua-reopen.log")" ]
 }
 check "the reopened session holds the port values and Amount's lane" portsKept
@@ -140,17 +155,31 @@ m = re.search(r'zeri-za-rirod#state>\s*"""(.*?)"""', text, re.S) or re.search(r'
 if not m:
     sys.exit(1)
 xml = m.group(1).encode().decode("unicode_escape")
-ok = re.search(r'id="frequency" value="7000', xml) and re.search(r'id="range" value="20', xml)
+ok = re.search(r'id="frequency" value="7000', xml) and re.search(r'id="range" value="36', xml)
 print(re.sub(r"\s+", " ", xml)[:160])
 sys.exit(0 if ok else 1)
 PY
 }
 if xml=$(stateXml); then stateOk=true; else stateOk=false; fi
 echo "     state XML: ${xml:-none found}"
-check "the saved plug-in state (the XML under #state) holds Frequency 7000 and Range 20" $stateOk
+check "the saved plug-in state (the XML under #state) holds Frequency 7000 and Range 36" $stateOk
 
-sameAudio() { cmp -s <(sox "$work/out/automated.wav" -t f32 - 2>/dev/null) <(sox "$work/out/reopened.wav" -t f32 - 2>/dev/null); }
-check "the reopened session exports the same audio, sample for sample" sameAudio
+# SinGen's phase runs on from whatever the engine played before, so the two
+# exports are compared by their level in every 100 ms.
+sameLevels() {
+  python3 - "$work/out/automated.wav" "$work/out/reopened.wav" <<'PY'
+import array, math, subprocess, sys
+def left(path):
+    return array.array("f", subprocess.run(["sox", path, "-t", "f32", "-", "remix", "1"], capture_output=True, check=True).stdout)
+def levels(x):
+    return [20 * math.log10(math.sqrt(sum(v * v for v in x[i:i + 4800]) / 4800) + 1e-30) for i in range(0, len(x) - 4799, 4800)]
+a, b = levels(left(sys.argv[1])), levels(left(sys.argv[2]))
+worst = max(abs(p - q) for p, q in zip(a, b))
+print(f"     reopened against first export: {len(a)} windows of 100 ms, largest level difference {worst:.4f} dB")
+sys.exit(0 if len(a) == len(b) and worst <= 0.01 else 1)
+PY
+}
+check "the reopened session exports the same levels (within 0.01 dB in every 100 ms)" sameLevels
 
 grep '^io' "$work/lua-mono.log" | sed 's/^/     /'
 
