@@ -203,6 +203,24 @@ echo "     stereo: $stereoFigure; mono: $monoFigure"
 echo "     zeri-render at Amount 70 against the default 50: $(compare "$work/render2.wav" "$work/default2.wav" || true)"
 check "Amount 70 by scripting renders as zeri-render --amount 70 (stereo)" $stereoSame
 check "Amount 70 by scripting renders as zeri-render --amount 70 (mono)" $monoSame
+# Whether Audacity hands scripted parameters to any LV2 effect at all (3.2
+# takes them for none: audacity/audacity issue 3821, "Settings unavailable
+# for LV2 effects in macros"; a preset, below, is the way in): Debian's
+# MDA Overdrive at Drive 0, Output 0.1 and at Drive 1, Output 1 (its ports'
+# names and ranges), which must sound different.
+hostIgnores=false
+if inEffectMenu "http://drobilla.net/plugins/mda/Overdrive"; then
+  applyTo "$work/in2.wav" MdaOverdrive 'Drive=0 Muffle=0 Output=0.1' "$work/overdrive-a.wav"
+  applyTo "$work/in2.wav" MdaOverdrive 'Drive=1 Muffle=0 Output=1' "$work/overdrive-b.wav"
+  if compare "$work/overdrive-a.wav" "$work/overdrive-b.wav" >/dev/null; then
+    hostIgnores=true
+    echo "     MDA Overdrive renders the same at Drive 0, Output 0.1 and at Drive 1, Output 1: Audacity ignores scripted LV2 parameters"
+  else
+    echo "     MDA Overdrive takes scripted parameters"
+  fi
+fi
+$stereoSame || echo "     Amount 70 by scripting against the default 50: $(compare "$work/audacity2.wav" "$work/default2.wav" || true)"
+
 # The same again: does Audacity render the same twice?
 applyTo "$work/in2.wav" ZeriZa-rirod "$allAt70" "$work/audacity2-again.wav"
 echo "     stereo, applied again: $(compare "$work/audacity2-again.wav" "$work/audacity2.wav" || true) (against the first time)"
@@ -212,7 +230,8 @@ applyTo "$work/in2.wav" ZeriZa-rirodMono "$allAt70" "$work/mono-on-stereo.wav"
 applyTo "$work/in1.wav" ZeriZa-rirod "$allAt70" "$work/stereo-on-mono.wav"
 for f in mono-on-stereo stereo-on-mono; do
   if [ -s "$work/$f.wav" ]; then
-    echo "     $f: $(soxi -c "$work/$f.wav") channel(s); against zeri-render of the track: $(compare "$work/$f.wav" "$work/render$(soxi -c "$work/$f.wav").wav" || true)"
+    n=$(soxi -c "$work/$f.wav" 2>/dev/null)
+    echo "     $f: $n channel(s); against zeri-render of the track at Amount 70: $(compare "$work/$f.wav" "$work/render$n.wav" || true); at the defaults: $(compare "$work/$f.wav" "$work/default$n.wav" || true)"
   else
     echo "     $f: Audacity rendered nothing ($(grep -v '^$' "$work/pipe.log" | tail -1))"
   fi
@@ -272,5 +291,7 @@ if [ -n "${HOLD:-}" ]; then
   sleep "$HOLD"
 fi
 
-echo "Audacity: $passed of $checks checks passed"
+note=""
+$hostIgnores && note=" (Audacity ignores scripted parameters of every LV2 effect, ours and MDA's alike)"
+echo "Audacity: $passed of $checks checks passed$note"
 [ "$passed" = "$checks" ]
