@@ -238,9 +238,12 @@ for f in mono-on-stereo stereo-on-mono; do
 done
 
 #------------------------------------------------------------------------------
-# A user preset: Amount typed as 70 in the effect's dialog (Audacity shows its
-# own controls for our ports), saved through "Presets & settings", "Save
-# Preset...". Positions are taken from the dialog's corner.
+# A user preset: Amount typed as 70 in the effect's dialog, saved through
+# "Presets & settings", "Save Preset...". Positions are taken from the
+# dialog's corner. The dialog shows Audacity's own controls for our ports, not
+# our editor: Debian's Audacity 3.2.4 sets SUIL_MODULE_DIR to an empty path,
+# so suil looks for "/libsuil_x11_in_gtk3.so", cannot wrap any X11 editor,
+# and Audacity falls back to its controls.
 pipe "RemoveTracks:" "Import2: Filename=\"$work/in2.wav\"" "SelectAll:" >/dev/null
 main=$(xdotool search --onlyvisible --name '^(Audacity|in2)$' | head -1)
 xdotool windowactivate --sync "$main" key alt+c
