@@ -195,24 +195,22 @@ typeValue() {
 }
 
 # The Amount as Ardour saved it, in percent: VST3 keeps the normalised value
-# under the parameter's hashed ID; for LV2 the plug-in's own state, which
-# Ardour writes to a new folder at each save, is decoded (the framework's
-# base-64 variant: 6 bits a character, least significant first). Ardour's
-# cached value of the LV2 patch property is not used: it stays at the first
-# value the plug-in reported.
+# under the parameter's hashed ID; for LV2, the amount control port's value in
+# the session, which must agree with the plug-in's own state (the XML under
+# its #state key, in a new folder Ardour writes at each save).
 amountInSession() {
   if [ "$format" = vst3 ]; then
     sed -n 's/.*<Port id="733630552" value="\([0-9.]*\)".*/\1/p' "$work/session/typing.ardour" |
       awk '{ printf "%d\n", $1 * 100 + 0.5 }'
   else
-    python3 - "$work/session/plugins" <<'PY'
+    python3 - "$work/session" <<'PY'
 import glob, os, re, sys
-newest = max(glob.glob(sys.argv[1] + "/*/state*/state.ttl"), key=os.path.getmtime)
-size, text = re.search(r'StateString> "(\d+)\.([^"]*)"', open(newest).read()).groups()
-table = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
-bits = sum(table.index(c) << (6 * i) for i, c in enumerate(text))
-state = bits.to_bytes((6 * len(text) + 7) // 8, "little")[: int(size)].decode("latin1")
-print(round(float(re.search(r'"amount" value="([0-9.]+)"', state).group(1))))
+session = open(sys.argv[1] + "/typing.ardour").read()
+port = re.search(r'<Port symbol="amount" value="([-0-9.e]+)"', session)
+newest = max(glob.glob(sys.argv[1] + "/plugins/*/state*/state.ttl"), key=os.path.getmtime)
+state = re.search(r'"amount" value="([-0-9.e]+)"', open(newest).read())
+port, state = (round(float(m.group(1))) if m else None for m in (port, state))
+print(port if port == state else f"port {port}, state {state}")
 PY
   fi
 }
