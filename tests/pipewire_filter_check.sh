@@ -38,9 +38,24 @@ mkdir -m 700 "$work/run"
 export XDG_RUNTIME_DIR=$work/run PIPEWIRE_RUNTIME_DIR=$work/run
 export HOME=$work XDG_CONFIG_HOME=$work/config LV2_PATH=$dir
 unset PIPEWIRE_REMOTE PIPEWIRE_CORE PIPEWIRE_CONFIG_DIR DBUS_SESSION_BUS_ADDRESS
-# The plug-in's framework opens an X display when the chain starts, ":0" when
-# DISPLAY is unset, and Xlib ends the whole daemon when that server goes away
-# (another test's Xvfb, say). Point it at a display that does not exist.
+# An audio server has no window to show, and Xlib ends the whole process when
+# a display it opened goes away: the plug-in must open none. A listener stands
+# where display :65535 would be and notes every connection.
+python3 - "$work/x-connections" <<'EOF' &
+import socket, sys
+listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+listener.bind("\0/tmp/.X11-unix/X65535")
+listener.listen(8)
+open(sys.argv[1], "w").close()
+while True:
+    connection, _ = listener.accept()
+    with open(sys.argv[1], "a") as log:
+        log.write("connected\n")
+    connection.close()
+EOF
+pids+=($!)
+for _ in $(seq 50); do [ -e "$work/x-connections" ] && break; sleep 0.1; done
+[ -e "$work/x-connections" ] || fail "cannot listen where display :65535 would be"
 export DISPLAY=:65535
 
 # The recipe's graph, as shipped, and its control values as zeri-render options.
@@ -245,6 +260,8 @@ for attempt in 1 2 3; do
   start_pipewire
   play_through_chain
   stop_pipewire
+  [ ! -s "$work/x-connections" ] ||
+    fail "the plug-in opened an X display inside PipeWire (DISPLAY=$DISPLAY)"
   set +e
   compare
   verdict=$?
