@@ -16,6 +16,7 @@ packages=(
   lilv-utils jalv
   xvfb xauth fonts-dejavu-core openbox x11-utils
   espeak-ng sox
+  pipewire-bin
   valgrind clang libclang-rt-14-dev
   calf-plugins mda-lv2
   dpkg-dev lintian desktop-file-utils man-db librsvg2-bin bash-completion
