@@ -11,6 +11,9 @@ Lv2Ui::Lv2Ui (Lv2Plugin& p, const HostFeatures& features)
         return;
 
     setOpaque (true);
+    // A click in the editor raises its window and gives it the X focus, so
+    // a value field opened by that click hears the keys typed right after.
+    setBroughtToFrontOnMouseClick (true);
     addAndMakeVisible (*editor);
     setSize (editor->getWidth(), editor->getHeight());
     addToDesktop (0, host.parentWindow);
