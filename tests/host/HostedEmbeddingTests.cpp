@@ -89,6 +89,10 @@ public:
         XReparentWindow (d, pluginWindow, window, 0, 0);
         XMapWindow (d, pluginWindow);
         XInput::waitFor ([this] { return isViewable (pluginWindow) && parentOf (pluginWindow) == window; }, 5000);
+        // The framework's window, empty now, stays where it opened: a window
+        // manager leaves it above this one (the manager does not stack it), where
+        // it would take clicks meant for the editor's left side.
+        XLowerWindow (d, (Window) editor->getWindowHandle());
         XInput::dispatchPending();
         takeKeyboard();
     }
