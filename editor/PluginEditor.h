@@ -39,6 +39,9 @@ public:
 
     void mouseDown (const juce::MouseEvent&) override;
 
+    /** Uses Tab, in the Standalone app only; see the constructor. */
+    bool keyPressed (const juce::KeyPress&) override;
+
     ZeriZaRirodGUI& getMainFace() { return mainFace; }
     MenuBar& getMenuBar() { return menuBar; }
     MenuBar::GuiScalePreset getCurrentGuiScalePreset() const { return currentGuiScalePreset; }
