@@ -39,7 +39,8 @@ public:
 
     void mouseDown (const juce::MouseEvent&) override;
 
-    /** Uses Tab, in the Standalone app only; see the constructor. */
+    /** Takes Tab in the Standalone app, where it would only move the keyboard
+        on to the window's own buttons; uses no other key. */
     bool keyPressed (const juce::KeyPress&) override;
 
     ZeriZaRirodGUI& getMainFace() { return mainFace; }
