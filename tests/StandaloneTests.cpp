@@ -354,7 +354,7 @@ TEST (Standalone, KeysAfterPointingLeavePowerAndListenRemovedAsThePointerSetThem
           [] (RunningApp& app, EditorSpots& spots)
           {
               XInput::click (app.onScreen (spots.power()));
-              XInput::pump (400);
+              XInput::pump (400); // a user's pace: two clicks, not a double click
               XInput::click (app.onScreen (spots.power()));
           },
           true, false, false },
