@@ -94,7 +94,16 @@ void ZeriZaRirodAudioProcessorEditor::mouseDown (const juce::MouseEvent&)
 // menus on Return. A host hears Tab like any key the editor does not use.
 bool ZeriZaRirodAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
-    return key.isKeyCode (juce::KeyPress::tabKey) && !EmbeddedKeyboardFocus::isEmbeddedBy (audioProcessor.wrapperType);
+    if (!key.isKeyCode (juce::KeyPress::tabKey))
+        return false;
+
+    // Tab leaves an open value field as Return does, with what was typed,
+    // instead of leaving it open for the next keys to add to.
+    auto* field = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
+    if (field != nullptr && isParentOf (field))
+        field->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+
+    return !EmbeddedKeyboardFocus::isEmbeddedBy (audioProcessor.wrapperType);
 }
 
 void ZeriZaRirodAudioProcessorEditor::finishOpening()

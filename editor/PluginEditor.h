@@ -39,8 +39,9 @@ public:
 
     void mouseDown (const juce::MouseEvent&) override;
 
-    /** Takes Tab in the Standalone app, where it would only move the keyboard
-        on to the window's own buttons; uses no other key. */
+    /** Tab closes an open value field, keeping what was typed; the Standalone
+        app then keeps it from moving the keyboard on to the window's own
+        buttons. Uses no other key. */
     bool keyPressed (const juce::KeyPress&) override;
 
     ZeriZaRirodGUI& getMainFace() { return mainFace; }

@@ -385,3 +385,29 @@ TEST (Standalone, KeysAfterPointingLeavePowerAndListenRemovedAsThePointerSetThem
         EXPECT_EQ (value ("amount") > 50.0f, c.amountMoved) << "Amount " << value ("amount");
     }
 }
+
+// Tab in an open value field keeps what was typed, as Return does, and moves
+// the keyboard nowhere: what is typed next changes no other value.
+TEST (Standalone, TabLeavesAValueFieldWithWhatWasTyped)
+{
+    RunningApp app (RunningApp::Start::fresh);
+    ASSERT_TRUE (app.reachesExpectedSize());
+    EditorSpots spots (app.screen.opening().width, app.screen.opening().height);
+
+    XInput::click (app.onScreen (spots.centreOf (spots.get().getMainFace().getValueLabel (Param::amount))));
+    ASSERT_TRUE (XInput::waitFor ([&] { return app.hasKeyboard(); }));
+    XInput::type ("70");
+    XInput::pressKey (XK_Tab);
+    XInput::type ("30");
+    XInput::pressKey (XK_Return);
+
+    const auto status = app.quit();
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "the app did not quit cleanly: " << status;
+    const auto kept = app.keptState();
+    ASSERT_NE (kept, nullptr);
+    for (const auto p : ZeriZaRirodGUI::knobParams)
+    {
+        const auto expected = p == Param::amount ? 70.0f : params::info (p).defaultValue;
+        EXPECT_FLOAT_EQ (kept->parameters.getRawParameterValue (params::id (p))->load(), expected) << params::id (p);
+    }
+}

@@ -403,6 +403,27 @@ TEST_P (HostedEmbedding, KeysTheEditorDoesNotUseReachTheHost)
     EXPECT_FLOAT_EQ (amount (*instance), 70.0f);
 }
 
+// Tab in an open value field keeps what was typed, as Return does, and goes
+// on to the host like any key the editor does not use.
+TEST_P (HostedEmbedding, TabLeavesAValueFieldWithWhatWasTypedAndReachesTheHost)
+{
+    auto instance = PluginHost::get().create (GetParam());
+    ASSERT_NE (instance, nullptr);
+    ForeignHostWindow host (*instance);
+
+    XInput::click (host.at (amountValue.x, amountValue.y));
+    XInput::type ("70");
+    host.keysReceived();
+    XInput::pressKey (XK_Tab);
+    EXPECT_TRUE (amountBecomes (*instance, 70)) << amount (*instance);
+    EXPECT_TRUE (hostReceives (host, XK_Tab));
+
+    // The field is closed: what is typed next is the host's, not the field's.
+    XInput::type ("3");
+    EXPECT_TRUE (hostReceives (host, XK_3));
+    EXPECT_FLOAT_EQ (amount (*instance), 70.0f);
+}
+
 // What a user presses out of habit after using the face with the pointer:
 // Return (to confirm), Space (the host's transport), Tab, Escape, a letter.
 // The editor has no use for any of them: each reaches the host, and Power and
