@@ -2,6 +2,24 @@
 
 #include <cmath>
 
+namespace
+{
+/** The framework's buttons take the keyboard when clicked, and Return then
+    clicks the one that holds it; a click or a drag anywhere else hands the
+    keyboard to the first control that would take it. So no control takes it:
+    a value label still opens its text field on a click, and that field takes
+    the keyboard itself. */
+void keepKeyboardOffControls (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (dynamic_cast<juce::TextEditor*> (child) == nullptr)
+            child->setWantsKeyboardFocus (false);
+        keepKeyboardOffControls (*child);
+    }
+}
+} // namespace
+
 // The processor's factory for its editor lives here, so that plugin/ needs
 // nothing from editor/.
 juce::AudioProcessorEditor* ZeriZaRirodAudioProcessor::createEditor() { return new ZeriZaRirodAudioProcessorEditor (*this); }
@@ -34,6 +52,13 @@ ZeriZaRirodAudioProcessorEditor::ZeriZaRirodAudioProcessorEditor (ZeriZaRirodAud
     addAndMakeVisible (mainFace);
     addAndMakeVisible (menuBar);
 
+    // After a click or a drag the keyboard rests on the editor itself, which
+    // has no use for keys: the host gets them (EmbeddedKeyboardFocus), the
+    // Standalone app ignores them. The editor taking it also keeps it from
+    // the Standalone window's own buttons.
+    keepKeyboardOffControls (*this);
+    setWantsKeyboardFocus (true);
+
     applyWindowSizing();
 
     // Any press in the window is the user's: the window has settled by then.
@@ -62,6 +87,23 @@ void ZeriZaRirodAudioProcessorEditor::mouseDown (const juce::MouseEvent&)
 {
     if (opening)
         finishOpening();
+}
+
+// With no control taking the keyboard, Tab would only walk it on to the
+// Standalone window's own buttons, which show no sign of it and open their
+// menus on Return. A host hears Tab like any key the editor does not use.
+bool ZeriZaRirodAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    if (!key.isKeyCode (juce::KeyPress::tabKey))
+        return false;
+
+    // Tab leaves an open value field as Return does, with what was typed,
+    // instead of leaving it open for the next keys to add to.
+    auto* field = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
+    if (field != nullptr && isParentOf (field))
+        field->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+
+    return !EmbeddedKeyboardFocus::isEmbeddedBy (audioProcessor.wrapperType);
 }
 
 void ZeriZaRirodAudioProcessorEditor::finishOpening()

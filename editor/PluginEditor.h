@@ -39,6 +39,11 @@ public:
 
     void mouseDown (const juce::MouseEvent&) override;
 
+    /** Tab closes an open value field, keeping what was typed; the Standalone
+        app then keeps it from moving the keyboard on to the window's own
+        buttons. Uses no other key. */
+    bool keyPressed (const juce::KeyPress&) override;
+
     ZeriZaRirodGUI& getMainFace() { return mainFace; }
     MenuBar& getMenuBar() { return menuBar; }
     MenuBar::GuiScalePreset getCurrentGuiScalePreset() const { return currentGuiScalePreset; }

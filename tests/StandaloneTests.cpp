@@ -4,6 +4,7 @@
 // cleanly, its state kept. Input comes from the X server (XTest), from outside
 // the app's process, as a user's does.
 
+#include "EditorSpots.h"
 #include "ScreenSizes.h"
 #include "TemporaryHome.h"
 #include "XInput.h"
@@ -129,10 +130,20 @@ struct X
 /** The built app, started in this test's temporary home, with its window found. */
 struct RunningApp
 {
-    RunningApp()
+    enum class Start
+    {
+        withKeptState,
+        fresh
+    };
+
+    explicit RunningApp (Start start = Start::withKeptState)
     {
         if (!createWindowManagerAtoms())
             throw std::runtime_error ("no X display");
+
+        // The tests of one run share the home, and the app restores what it kept there.
+        if (start == Start::fresh)
+            settingsFile().deleteFile();
 
         // Its console chatter (no sound server here) goes to a file, not into a
         // pipe nobody reads: in this run's own temporary home, so runs side by
@@ -213,12 +224,15 @@ struct RunningApp
         return status;
     }
 
+    static juce::File settingsFile()
+    {
+        return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config/Zeri Za-Rirod.settings");
+    }
+
     /** The processor state the app kept when it quit. */
     std::unique_ptr<ZeriZaRirodAudioProcessor> keptState() const
     {
-        const auto settings = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                                  .getChildFile (".config/Zeri Za-Rirod.settings");
-        const auto xml = juce::parseXML (settings);
+        const auto xml = juce::parseXML (settingsFile());
         if (xml == nullptr || xml->getChildByAttribute ("name", "filterState") == nullptr)
             return nullptr;
         juce::MemoryBlock state;
@@ -265,14 +279,9 @@ TEST (Standalone, SavesATypedPresetPicksItAgainAndKeepsIt)
     RunningApp app;
     ASSERT_TRUE (app.reachesExpectedSize());
 
-    // Where the controls are in an editor of that size: laid out here the
-    // same way, in this process.
-    ZeriZaRirodAudioProcessor layoutProcessor;
-    std::unique_ptr<juce::AudioProcessorEditor> layout (layoutProcessor.createEditor());
-    layout->setSize (app.screen.opening().width, app.screen.opening().height);
-    auto& editor = dynamic_cast<ZeriZaRirodAudioProcessorEditor&> (*layout);
-    const auto at = [&] (juce::Component& c)
-    { return app.onScreen (editor.getLocalArea (&c, c.getLocalBounds()).getCentre()); };
+    EditorSpots spots (app.screen.opening().width, app.screen.opening().height);
+    auto& editor = spots.get();
+    const auto at = [&] (juce::Component& c) { return app.onScreen (spots.centreOf (c)); };
 
     XInput::click (at (editor.getMainFace().getValueLabel (Param::amount)));
     XInput::waitFor ([&] { return app.hasKeyboard(); });
@@ -316,4 +325,89 @@ TEST (Standalone, SavesATypedPresetPicksItAgainAndKeepsIt)
     EXPECT_EQ (restored->getCurrentPresetName(), "Sibilant Lead");
     EXPECT_TRUE (restored->isCurrentPresetUser());
     EXPECT_FLOAT_EQ (restored->parameters.getRawParameterValue ("amount")->load(), 70.0f);
+}
+
+// What a user presses out of habit after using the face with the pointer:
+// Return (to confirm), Space (for a transport the app does not have), Tab,
+// Escape, a letter. The app has no use for any of them, and none may change
+// Power or Listen Removed from what the pointer left them at.
+TEST (Standalone, KeysAfterPointingLeavePowerAndListenRemovedAsThePointerSetThem)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (RunningApp&, EditorSpots&)> point;
+        bool power, monitor, amountMoved;
+    };
+    const Case cases[] = {
+        { "dragging the Amount knob up",
+          [] (RunningApp& app, EditorSpots& spots)
+          {
+              const auto knob = app.onScreen (spots.knob (Param::amount));
+              XInput::drag (knob, knob - juce::Point<int> (0, 60));
+          },
+          true, false, true },
+        { "clicking the face where no control is",
+          [] (RunningApp& app, EditorSpots& spots) { XInput::click (app.onScreen (spots.faceBackground())); }, true,
+          false, false },
+        { "clicking Power off and on again",
+          [] (RunningApp& app, EditorSpots& spots)
+          {
+              XInput::click (app.onScreen (spots.power()));
+              XInput::pump (400); // a user's pace: two clicks, not a double click
+              XInput::click (app.onScreen (spots.power()));
+          },
+          true, false, false },
+        { "clicking Listen Removed on",
+          [] (RunningApp& app, EditorSpots& spots) { XInput::click (app.onScreen (spots.monitor())); }, true, true,
+          false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        RunningApp app (RunningApp::Start::fresh);
+        ASSERT_TRUE (app.reachesExpectedSize());
+        EditorSpots spots (app.screen.opening().width, app.screen.opening().height);
+
+        c.point (app, spots);
+        ASSERT_TRUE (XInput::waitFor ([&] { return app.hasKeyboard(); })) << "the app's window never had the keyboard";
+        for (const KeySym key : std::initializer_list<KeySym> { XK_Return, XK_space, XK_Tab, XK_Return, XK_space, XK_Escape, XK_a })
+            XInput::pressKey (key);
+
+        const auto status = app.quit();
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "the app did not quit cleanly: " << status;
+        const auto kept = app.keptState();
+        ASSERT_NE (kept, nullptr);
+        const auto value = [&] (const char* id) { return kept->parameters.getRawParameterValue (id)->load(); };
+        EXPECT_EQ (value ("power") >= 0.5f, c.power);
+        EXPECT_EQ (value ("monitor") >= 0.5f, c.monitor);
+        EXPECT_EQ (value ("amount") > 50.0f, c.amountMoved) << "Amount " << value ("amount");
+    }
+}
+
+// Tab in an open value field keeps what was typed, as Return does, and moves
+// the keyboard nowhere: what is typed next changes no other value.
+TEST (Standalone, TabLeavesAValueFieldWithWhatWasTyped)
+{
+    RunningApp app (RunningApp::Start::fresh);
+    ASSERT_TRUE (app.reachesExpectedSize());
+    EditorSpots spots (app.screen.opening().width, app.screen.opening().height);
+
+    XInput::click (app.onScreen (spots.centreOf (spots.get().getMainFace().getValueLabel (Param::amount))));
+    ASSERT_TRUE (XInput::waitFor ([&] { return app.hasKeyboard(); }));
+    XInput::type ("70");
+    XInput::pressKey (XK_Tab);
+    XInput::type ("30");
+    XInput::pressKey (XK_Return);
+
+    const auto status = app.quit();
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "the app did not quit cleanly: " << status;
+    const auto kept = app.keptState();
+    ASSERT_NE (kept, nullptr);
+    for (const auto p : ZeriZaRirodGUI::knobParams)
+    {
+        const auto expected = p == Param::amount ? 70.0f : params::info (p).defaultValue;
+        EXPECT_FLOAT_EQ (kept->parameters.getRawParameterValue (params::id (p))->load(), expected) << params::id (p);
+    }
 }

@@ -4,6 +4,7 @@
 // value labels and the save dialog right after they open; keys the editor
 // does not use must still reach the host.
 
+#include "EditorSpots.h"
 #include "HostedTestSupport.h"
 #include "XInput.h"
 #include "tools/xsupport/XServerAtoms.h"
@@ -89,6 +90,10 @@ public:
         XReparentWindow (d, pluginWindow, window, 0, 0);
         XMapWindow (d, pluginWindow);
         XInput::waitFor ([this] { return isViewable (pluginWindow) && parentOf (pluginWindow) == window; }, 5000);
+        // The framework's window, empty now, stays where it opened: a window
+        // manager leaves it above this one (the manager does not stack it), where
+        // it would take clicks meant for the editor's left side.
+        XLowerWindow (d, (Window) editor->getWindowHandle());
         XInput::dispatchPending();
         takeKeyboard();
     }
@@ -158,6 +163,9 @@ public:
                 keys.add (XLookupKeysym (&event.xkey, 0));
         return keys;
     }
+
+    /** The plug-in's window's size. */
+    juce::Point<int> editorSize() const { return size; }
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     Window window = 0, focusWindow = 0;
@@ -284,6 +292,12 @@ protected:
             GTEST_FAIL() << "no X display: these tests need one";
     }
 
+    static bool isOn (juce::AudioPluginInstance& instance, Param p)
+    {
+        hosted::settle (instance);
+        return hosted::param (instance, p).getValue() >= 0.5f;
+    }
+
     float amount (juce::AudioPluginInstance& instance)
     {
         hosted::settle (instance);
@@ -387,6 +401,98 @@ TEST_P (HostedEmbedding, KeysTheEditorDoesNotUseReachTheHost)
     XInput::pressKey (XK_space);
     EXPECT_TRUE (hostReceives (host, XK_space)) << "space typed over the editor";
     EXPECT_FLOAT_EQ (amount (*instance), 70.0f);
+}
+
+// Tab in an open value field keeps what was typed, as Return does, and goes
+// on to the host like any key the editor does not use.
+TEST_P (HostedEmbedding, TabLeavesAValueFieldWithWhatWasTypedAndReachesTheHost)
+{
+    auto instance = PluginHost::get().create (GetParam());
+    ASSERT_NE (instance, nullptr);
+    ForeignHostWindow host (*instance);
+
+    XInput::click (host.at (amountValue.x, amountValue.y));
+    XInput::type ("70");
+    host.keysReceived();
+    XInput::pressKey (XK_Tab);
+    EXPECT_TRUE (amountBecomes (*instance, 70)) << amount (*instance);
+    EXPECT_TRUE (hostReceives (host, XK_Tab));
+
+    // The field is closed: what is typed next is the host's, not the field's.
+    XInput::type ("3");
+    EXPECT_TRUE (hostReceives (host, XK_3));
+    EXPECT_FLOAT_EQ (amount (*instance), 70.0f);
+}
+
+// What a user presses out of habit after using the face with the pointer:
+// Return (to confirm), Space (the host's transport), Tab, Escape, a letter.
+// The editor has no use for any of them: each reaches the host, and Power and
+// Listen Removed stay as the pointer left them.
+TEST_P (HostedEmbedding, KeysAfterPointingReachTheHostAndLeaveTheSwitchesAlone)
+{
+    auto instance = PluginHost::get().create (GetParam());
+    ASSERT_NE (instance, nullptr);
+    ForeignHostWindow host (*instance);
+    EditorSpots spots (host.editorSize().x, host.editorSize().y);
+    const auto at = [&] (juce::Point<int> inEditor)
+    {
+        const auto p = spots.proportion (inEditor);
+        return host.at (p.x, p.y);
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> point;
+        bool power, monitor;
+    };
+    const Case cases[] = {
+        { "dragging the Amount knob up",
+          [&]
+          {
+              const auto knob = at (spots.knob (Param::amount));
+              XInput::drag (knob, knob - juce::Point<int> (0, 60));
+              EXPECT_TRUE (XInput::waitFor ([&] { return amount (*instance) > 50.0f; })) << "the drag did not reach the knob";
+          },
+          true, false },
+        { "clicking the face where no control is", [&] { XInput::click (at (spots.faceBackground())); }, true, false },
+        { "clicking Power off and on again",
+          [&]
+          {
+              XInput::click (at (spots.power()));
+              EXPECT_TRUE (XInput::waitFor ([&] { return !isOn (*instance, Param::power); })) << "Power stayed on";
+              XInput::click (at (spots.power()));
+          },
+          true, false },
+        { "clicking Listen Removed on", [&] { XInput::click (at (spots.monitor())); }, true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        // Each case starts from the defaults, whatever the last one did.
+        hosted::setHosted (*instance, Param::power, 1.0f);
+        hosted::setHosted (*instance, Param::monitor, 0.0f);
+        ASSERT_TRUE (XInput::waitFor ([&] { return isOn (*instance, Param::power) && !isOn (*instance, Param::monitor); }));
+
+        host.takeKeyboard();
+        c.point();
+        const auto switchesAsPointed = [&]
+        { return isOn (*instance, Param::power) == c.power && isOn (*instance, Param::monitor) == c.monitor; };
+        if (!XInput::waitFor (switchesAsPointed))
+        {
+            ADD_FAILURE() << "the pointer did not set the switches";
+            continue;
+        }
+
+        for (const KeySym key : std::initializer_list<KeySym> { XK_Return, XK_space, XK_Tab, XK_Escape, XK_a })
+        {
+            host.keysReceived();
+            XInput::pressKey (key);
+            EXPECT_TRUE (hostReceives (host, key)) << XKeysymToString (key) << " did not reach the host";
+            EXPECT_TRUE (switchesAsPointed()) << XKeysymToString (key) << " changed Power or Listen Removed";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedEmbedding, hosted::formats, hosted::formatName);
