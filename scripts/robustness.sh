@@ -5,7 +5,8 @@
 #      the VST3 and LV2 bundles built in this tree and loaded by the host
 #      tests (editors opened and closed included), then every fuzz target for
 #      FUZZ_SECONDS each;
-#   2. ThreadSanitizer: the concurrent stress tests, one with the editor open.
+#   2. ThreadSanitizer: the concurrent stress tests, one with the editor open
+#      (that tree builds only them).
 # Any sanitizer report or broken fuzz invariant fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -49,9 +50,9 @@ done
 
 stage_begin "TSan build"
 cmake -S . -B "$TSAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZERI_SANITIZE=thread >/dev/null
-cmake --build "$TSAN_DIR" --target zeri_tests
+cmake --build "$TSAN_DIR" --target zeri_stress_tests
 stage_end
 
 stage_begin "TSan stress"
-xvfb-run -a -s "-screen 0 1920x1055x24" "$TSAN_DIR/tests/zeri_tests" --gtest_filter='Stress*'
+xvfb-run -a -s "-screen 0 1920x1055x24" "$TSAN_DIR/tests/zeri_stress_tests" --gtest_filter='Stress*'
 stage_end
