@@ -21,7 +21,8 @@ for arg in "$@"; do
 done
 
 # Configuring the project looks for all of these (the test and benchmark
-# libraries included), so the demo's build needs them too. The framework's
+# libraries and the icon's SVG converter included), so the demo's build needs
+# them too. The framework's
 # package brings GTK, WebKit, curl and OpenGL headers along by itself; the
 # build uses none of them.
 packages=(
@@ -31,7 +32,7 @@ packages=(
   libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libxrender-dev libxtst-dev
   libflac-dev libogg-dev libvorbis-dev libpng-dev libjpeg-dev zlib1g-dev
   libebur128-dev libmp3lame0
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev librsvg2-bin
   espeak-ng sox
 )
 
@@ -42,7 +43,7 @@ test_packages=(
   xvfb xauth fonts-dejavu-core openbox x11-utils
   valgrind clang libclang-rt-14-dev
   calf-plugins mda-lv2
-  dpkg-dev lintian desktop-file-utils man-db librsvg2-bin bash-completion
+  dpkg-dev lintian desktop-file-utils man-db bash-completion
   slurm-wlm munge iproute2
 )
 what="the build and the demo"
