@@ -33,14 +33,14 @@ packages=(
   libflac-dev libogg-dev libvorbis-dev libpng-dev libjpeg-dev zlib1g-dev
   libebur128-dev libmp3lame0
   libgtest-dev libgmock-dev libbenchmark-dev librsvg2-bin
-  espeak-ng sox
+  espeak-ng sox fonts-dejavu-core
 )
 
 # Only the tests, the robustness stages and the peer comparison use these.
 test_packages=(
   git python3
   lilv-utils jalv liblilv-dev lv2file
-  xvfb xauth fonts-dejavu-core openbox x11-utils
+  xvfb xauth openbox x11-utils
   valgrind clang libclang-rt-14-dev
   calf-plugins mda-lv2
   dpkg-dev lintian desktop-file-utils man-db bash-completion
