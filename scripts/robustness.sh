@@ -38,15 +38,43 @@ xvfb=(xvfb-run -a -s "-screen 0 1920x1055x24")
 "${xvfb[@]}" "$ASAN_DIR/tests/host/zeri_host_tests_artefacts/RelWithDebInfo/zeri_host_tests" --gtest_brief=1
 stage_end
 
-for target in "${fuzz_targets[@]}"; do
-  stage_begin "fuzzing $target for $FUZZ_SECONDS s"
+# Each target fuzzes for FUZZ_SECONDS in a process of its own, one per core
+# (FUZZ_JOBS): every target gets its whole time, and no core sits idle.
+fuzz_jobs=${FUZZ_JOBS:-$(nproc)}
+fuzz_logs="$ASAN_DIR/fuzz-logs"
+fuzz_one() {
+  local target=$1 status=0
   # New inputs go to a scratch corpus; the seeds in the repository stay as they are.
-  work="$ASAN_DIR/fuzz-corpus/$target"
-  mkdir -p "$work" "$ASAN_DIR/fuzz-crashes"
+  local work="$ASAN_DIR/fuzz-corpus/$target"
+  mkdir -p "$work"
   "$ASAN_DIR/fuzz/$target" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$ASAN_DIR/fuzz-crashes/$target-" "$work" "fuzz/corpus/$target"
-  stage_end
+    -artifact_prefix="$ASAN_DIR/fuzz-crashes/$target-" "$work" "fuzz/corpus/$target" \
+    >"$fuzz_logs/$target.log" 2>&1 || status=$?
+  echo "$status" >"$fuzz_logs/$target.status"
+}
+
+stage_begin "fuzzing ${#fuzz_targets[@]} targets for $FUZZ_SECONDS s each, $fuzz_jobs at a time"
+rm -rf "$fuzz_logs"
+mkdir -p "$fuzz_logs" "$ASAN_DIR/fuzz-crashes"
+for target in "${fuzz_targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$fuzz_jobs" ]; do wait -n || true; done
+  fuzz_one "$target" &
 done
+wait
+fuzz_failed=0
+for target in "${fuzz_targets[@]}"; do
+  status=$(cat "$fuzz_logs/$target.status" 2>/dev/null || echo "no status")
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$fuzz_logs/$target.log" | tail -n 1)
+  if [ "$status" = 0 ]; then
+    echo "   $target: ${runs:-?} inputs, no fault"
+  else
+    echo "   $target: FAILED (exit status $status); the last lines of $fuzz_logs/$target.log:"
+    tail -n 60 "$fuzz_logs/$target.log"
+    fuzz_failed=1
+  fi
+done
+[ "$fuzz_failed" = 0 ]
+stage_end
 
 stage_begin "TSan build"
 cmake -S . -B "$TSAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZERI_SANITIZE=thread >/dev/null
