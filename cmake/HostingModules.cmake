@@ -26,12 +26,15 @@ target_link_libraries(zeri_hosting_modules
   PRIVATE
     juce::juce_audio_utils
     juce::juce_dsp
-    juce::pkgconfig_JUCE_IMG_LINUX_DEPS
   PUBLIC
     zeri_strict_float
     PkgConfig::ZERI_CODECS
     juce::juce_recommended_config_flags
     juce::juce_recommended_warning_flags)
+# The image libraries the framework's applications link on Linux.
+if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+  target_link_libraries(zeri_hosting_modules PRIVATE juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+endif()
 target_compile_definitions(zeri_hosting_modules INTERFACE
   $<TARGET_PROPERTY:zeri_hosting_modules,COMPILE_DEFINITIONS>)
 target_include_directories(zeri_hosting_modules INTERFACE
