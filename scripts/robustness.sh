@@ -3,7 +3,8 @@
 #   1. clang with AddressSanitizer + UndefinedBehaviorSanitizer (and libFuzzer's
 #      coverage instrumentation, so one build serves both): the test suites,
 #      the VST3 and LV2 bundles built in this tree and loaded by the host
-#      tests (editors opened and closed included), then every fuzz target for
+#      tests (editors opened and closed included) and our LV2 plug-in and its
+#      editor in a host built on lilv, then every fuzz target for
 #      FUZZ_SECONDS each;
 #   2. ThreadSanitizer: the concurrent stress tests, one with the editor open
 #      (that tree builds only them).
@@ -26,7 +27,8 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/t
 stage_begin "ASan/UBSan build"
 CC=clang CXX=clang++ cmake -S . -B "$ASAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZERI_SANITIZE=address,undefined -DZERI_FUZZ=ON >/dev/null
-cmake --build "$ASAN_DIR" --target zeri_tests zeri_render_tests zeri_host_tests "${fuzz_targets[@]}"
+cmake --build "$ASAN_DIR" --target zeri_tests zeri_render_tests zeri_host_tests zeri_lv2_tests zeri_lv2_editor_tests \
+  "${fuzz_targets[@]}"
 stage_end
 
 stage_begin "ASan/UBSan test suite"
@@ -34,8 +36,11 @@ stage_begin "ASan/UBSan test suite"
 xvfb=(xvfb-run -a -s "-screen 0 1920x1055x24")
 "${xvfb[@]}" "$ASAN_DIR/tests/zeri_tests" --gtest_brief=1
 "$ASAN_DIR/tests/zeri_render_tests" --gtest_brief=1
-# A fault that only shows through a plug-in wrapper shows here.
+# A fault that only shows through a plug-in wrapper shows here, and in our
+# LV2 plug-in and its editor as a host built on lilv runs them.
 "${xvfb[@]}" "$ASAN_DIR/tests/host/zeri_host_tests_artefacts/RelWithDebInfo/zeri_host_tests" --gtest_brief=1
+"$ASAN_DIR/tests/zeri_lv2_tests" --gtest_brief=1
+"${xvfb[@]}" "$ASAN_DIR/tests/zeri_lv2_editor_tests" --gtest_brief=1
 stage_end
 
 # Each target fuzzes for FUZZ_SECONDS in a process of its own, one per core
