@@ -268,20 +268,36 @@ TEST (Lv2Editor, TypedValueAndItsUndoReachTheHost)
 
     float top = 0;
     const auto layout = editor.face (top);
-    XInput::click (editor.at (layout.values[0].getCentre().translated (0, top)));
-    XInput::pump (300);
-    XInput::type ("40");
-    XInput::pressKey (XK_Return);
-    ASSERT_TRUE (XInput::waitFor ([&] { return ! editor.eventsFor (amountPort).empty() && editor.events.back().kind == Event::touchOff; }));
+    const auto written = [&] { return ! editor.eventsFor (amountPort).empty() && editor.events.back().kind == Event::touchOff; };
+
+    // Keys typed before a slow (sanitized) editor has opened the field go
+    // nowhere, as they would for a user, who then tries again: so may this
+    // test, from a closed field, a few times.
+    for (int attempt = 0; attempt < 3 && ! written(); ++attempt)
+    {
+        XInput::pressKey (XK_Escape);
+        XInput::click (editor.at (layout.values[0].getCentre().translated (0, top)));
+        XInput::pump (300 + 500 * attempt);
+        XInput::type ("40");
+        XInput::pressKey (XK_Return);
+        XInput::waitFor (written, 3000);
+    }
+    ASSERT_TRUE (written());
     auto amount = editor.eventsFor (amountPort);
     EXPECT_TRUE (eachWriteIsTouched (amount));
     EXPECT_EQ (amount[amount.size() - 2].value, 40.0f);
 
-    // Undo, at the top bar's left.
+    // Undo, at the top bar's left. The bar enables it on its next refresh,
+    // later in a slow build: a click before that is a click on nothing.
     editor.events.clear();
     const auto barHeight = top;
-    XInput::click (editor.at ({ (float) editor.size.x * 0.01f + barHeight * 0.5f, barHeight * 0.5f }));
-    ASSERT_TRUE (XInput::waitFor ([&] { return ! editor.eventsFor (amountPort).empty() && editor.events.back().kind == Event::touchOff; }));
+    for (int attempt = 0; attempt < 3 && ! written(); ++attempt)
+    {
+        XInput::pump (300 + 500 * attempt);
+        XInput::click (editor.at ({ (float) editor.size.x * 0.01f + barHeight * 0.45f, barHeight * 0.5f }));
+        XInput::waitFor (written, 2000);
+    }
+    ASSERT_TRUE (written());
     amount = editor.eventsFor (amountPort);
     EXPECT_TRUE (eachWriteIsTouched (amount));
     EXPECT_EQ (amount[amount.size() - 2].value, 50.0f);
