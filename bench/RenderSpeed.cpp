@@ -1,10 +1,12 @@
 // How much the renderer costs beyond the signal path: renders a long 24-bit
 // stereo WAV file to a 24-bit WAV file on one core, without its summary (as
-// --quiet) and with it (the default one-file form: meters, reduction), times
-// processBlock alone over the same audio in the same blocks, and prints the
-// ratios; then renders a batch of copies on every core. Times are the
-// thread's CPU time (what one core spends, whatever else the machine runs),
-// with the wall-clock time beside them.
+// --quiet), with it (the default one-file form: meters, reduction), with
+// --threshold auto and with --loudness, times processBlock alone over the
+// same audio in the same blocks, and prints the ratios; then renders a batch
+// of copies on every core (left out when rounds are given as negative).
+// Times are the process's CPU time (what the cores spend on it, whatever
+// else the machine runs; a render's helper threads included), with the
+// wall-clock time beside them.
 //
 //   zeri_render_bench [minutes of audio, default 5] [rounds, default 5]
 
@@ -28,7 +30,7 @@ double now() { return juce::Time::getMillisecondCounterHiRes() / 1000.0; }
 double cpuNow()
 {
     timespec t{};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
     return (double) t.tv_sec + 1e-9 * (double) t.tv_nsec;
 }
 
@@ -86,13 +88,18 @@ Timing signalPathSeconds (const juce::File& file)
     });
 }
 
-/** One file's render; `summary` as the default one-file form, else as --quiet. */
-Timing renderSeconds (const juce::File& in, const juce::File& out, bool summary)
+enum class Form { quiet, summary, thresholdAuto, loudness };
+
+/** One file's render in one of the command line's forms. */
+Timing renderSeconds (const juce::File& in, const juce::File& out, Form form)
 {
     RenderOptions options;
     options.input = in;
     options.output = out;
+    const bool summary = form != Form::quiet;
     options.quiet = ! summary;
+    options.thresholdAuto = form == Form::thresholdAuto;
+    options.loudness = form == Form::loudness;
 
     return timed ([&] {
         Renderer renderer (options, summary);
@@ -121,7 +128,8 @@ Timing median (const std::vector<Timing>& v)
 int main (int argc, char** argv)
 {
     const double minutes = argc > 1 ? std::atof (argv[1]) : 5.0;
-    const int rounds = argc > 2 ? std::max (1, std::atoi (argv[2])) : 5;
+    const int roundsArg = argc > 2 ? std::atoi (argv[2]) : 5;
+    const int rounds = std::max (1, std::abs (roundsArg));
     const double seconds = std::ceil (minutes * 6.0) * 10.0;
 
     juce::ScopedJuceInitialiser_GUI juce;
@@ -131,17 +139,20 @@ int main (int argc, char** argv)
     const auto in = dir.getChildFile ("long.wav"), out = dir.getChildFile ("out.wav");
     writeLongFile (in, seconds);
 
-    std::vector<Timing> alone, quiet, summarised;
+    std::vector<Timing> alone, quiet, summarised, autoThreshold, loudness;
     for (int round = 0; round < rounds; ++round) // alternated, so all see the same machine load
     {
         alone.push_back (signalPathSeconds (in));
-        quiet.push_back (renderSeconds (in, out, false));
-        out.deleteFile();
-        summarised.push_back (renderSeconds (in, out, true));
-        out.deleteFile();
+        for (auto [form, times] : { std::pair (Form::quiet, &quiet), std::pair (Form::summary, &summarised),
+                                    std::pair (Form::thresholdAuto, &autoThreshold), std::pair (Form::loudness, &loudness) })
+        {
+            times->push_back (renderSeconds (in, out, form));
+            out.deleteFile();
+        }
     }
 
     const auto a = median (alone), q = median (quiet), s = median (summarised);
+    const auto t = median (autoThreshold), l = median (loudness);
     std::printf ("%.0f s of 24-bit stereo WAV at 48 kHz to 24-bit WAV, block %d, median of %d rounds\n", seconds,
                  block, rounds);
     std::printf ("                           CPU time (x real time)   wall clock (x real time)\n");
@@ -152,8 +163,17 @@ int main (int argc, char** argv)
     line ("signal path alone", a);
     line ("renderer --quiet", q);
     line ("renderer with summary", s);
-    std::printf ("ratios (CPU): --quiet / signal path %.2f, summary / --quiet %.2f\n", q.cpu / a.cpu, s.cpu / q.cpu);
+    line ("  --threshold auto", t);
+    line ("  --loudness", l);
+    std::printf ("ratios (CPU): --quiet / signal path %.2f, summary / --quiet %.2f, --threshold auto / summary %.2f, "
+                 "--loudness / summary %.2f\n",
+                 q.cpu / a.cpu, s.cpu / q.cpu, t.cpu / s.cpu, l.cpu / s.cpu);
     const auto r = q.wall;
+    if (roundsArg < 0)
+    {
+        dir.deleteRecursively();
+        return 0;
+    }
 
     // The same audio cut into one file per job and two more, rendered at once.
     const int jobs = BatchRenderer::defaultJobs(), files = 2 * jobs;
