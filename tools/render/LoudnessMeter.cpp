@@ -23,11 +23,8 @@ void LoudnessMeter::Deleter::operator() (ebur128_state* s) const
 }
 
 LoudnessMeter::LoudnessMeter (double rate, int numChannels, bool truePeakWanted, bool dualMono)
-    : channels (juce::jlimit (1, 2, numChannels))
+    : integrated (rate, numChannels, dualMono), channels (juce::jlimit (1, 2, numChannels))
 {
-    integrated.reset (ebur128_init ((unsigned) channels, (unsigned long) std::lround (rate), EBUR128_MODE_I));
-    if (integrated != nullptr && channels == 1 && dualMono)
-        ebur128_set_channel (integrated.get(), 0, EBUR128_DUAL_MONO);
     if (truePeakWanted)
         peak.reset (ebur128_init ((unsigned) channels, (unsigned long) std::lround (rate), EBUR128_MODE_TRUE_PEAK));
 }
@@ -39,6 +36,10 @@ void LoudnessMeter::add (const juce::AudioBuffer<float>& audio, int n)
     if (n <= 0)
         return;
 
+    integrated.add (audio.getArrayOfReadPointers(), n);
+    if (peak == nullptr)
+        return;
+
     interleaved.resize ((size_t) (n * channels));
     for (int ch = 0; ch < channels; ++ch)
     {
@@ -47,14 +48,8 @@ void LoudnessMeter::add (const juce::AudioBuffer<float>& audio, int n)
             interleaved[(size_t) (i * channels + ch)] = x[i];
     }
 
-    if (integrated != nullptr)
-        ebur128_add_frames_float (integrated.get(), interleaved.data(), (size_t) n);
-
-    if (peak != nullptr)
-    {
-        pending.insert (pending.end(), interleaved.begin(), interleaved.end());
-        measureTruePeak (false);
-    }
+    pending.insert (pending.end(), interleaved.begin(), interleaved.end());
+    measureTruePeak (false);
 }
 
 void LoudnessMeter::finish()
@@ -107,12 +102,6 @@ void LoudnessMeter::measureTruePeak (bool final)
     }
 }
 
-double LoudnessMeter::integratedLufs() const
-{
-    double l = 0;
-    if (integrated == nullptr || ebur128_loudness_global (integrated.get(), &l) != EBUR128_SUCCESS || ! std::isfinite (l))
-        return -std::numeric_limits<double>::infinity();
-    return l;
-}
+double LoudnessMeter::integratedLufs() const { return integrated.lufs(); }
 
 double LoudnessMeter::truePeakDbtp() const { return toDb (std::max (truePeak, samplePeak)); }

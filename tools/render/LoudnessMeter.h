@@ -7,10 +7,12 @@
 
 #include <ebur128.h>
 
-/** Integrated loudness (LUFS) and true peak (dBTP) of a mono or stereo
-    signal per ITU-R BS.1770 / EBU R128, measured by Debian's libebur128.
+#include "tools/render/IntegratedLoudness.h"
 
-    The integrated loudness runs libebur128 over every sample. The true peak
+/** Integrated loudness (LUFS) and true peak (dBTP) of a mono or stereo
+    signal per ITU-R BS.1770 / EBU R128.
+
+    The integrated loudness is IntegratedLoudness over every sample. The true peak
     runs libebur128's 4x (at 96 kHz and above 2x) oversampling only where it
     can matter: no interpolated value can exceed the largest sample within
     the interpolation filter's reach times the sum of its taps' magnitudes
@@ -48,7 +50,8 @@ private:
     {
         void operator() (ebur128_state*) const;
     };
-    std::unique_ptr<ebur128_state, Deleter> integrated, peak;
+    IntegratedLoudness integrated;
+    std::unique_ptr<ebur128_state, Deleter> peak;
     int channels;
     std::vector<float> interleaved;
 
