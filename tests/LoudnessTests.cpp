@@ -1,8 +1,10 @@
-// The renderer's own integrated loudness against the published figures of
-// the EBU's loudness test signals and against libebur128 on the same audio.
+// The renderer's own integrated loudness and true peak against the
+// published figures of the EBU's loudness test signals and against
+// libebur128 on the same audio.
 
 #include "TestSignals.h"
 #include "tools/render/IntegratedLoudness.h"
+#include "tools/render/TruePeakMeter.h"
 
 #include <ebur128.h>
 #include <gtest/gtest.h>
@@ -61,10 +63,24 @@ double ours (const juce::AudioBuffer<float>& audio, double rate, bool dualMono)
     return meter.lufs();
 }
 
-double libebur128 (const juce::AudioBuffer<float>& audio, double rate, bool dualMono)
+double oursTruePeak (const juce::AudioBuffer<float>& audio, double rate)
+{
+    TruePeakMeter meter (rate, audio.getNumChannels());
+    constexpr int piece = 997;
+    for (int pos = 0; pos < audio.getNumSamples(); pos += piece)
+    {
+        const float* channels[2] = { audio.getReadPointer (0) + pos,
+                                     audio.getReadPointer (audio.getNumChannels() - 1) + pos };
+        meter.add (channels, std::min (piece, audio.getNumSamples() - pos));
+    }
+    return 20.0 * std::log10 (meter.peak());
+}
+
+/** Integrated loudness, or with `truePeak` the true peak in dBTP. */
+double libebur128 (const juce::AudioBuffer<float>& audio, double rate, bool dualMono, bool truePeak = false)
 {
     const int channels = audio.getNumChannels();
-    auto* st = ebur128_init ((unsigned) channels, (unsigned long) rate, EBUR128_MODE_I);
+    auto* st = ebur128_init ((unsigned) channels, (unsigned long) rate, truePeak ? EBUR128_MODE_TRUE_PEAK : EBUR128_MODE_I);
     if (channels == 1 && dualMono)
         ebur128_set_channel (st, 0, EBUR128_DUAL_MONO);
     std::vector<float> frames ((size_t) (audio.getNumSamples() * channels));
@@ -72,10 +88,18 @@ double libebur128 (const juce::AudioBuffer<float>& audio, double rate, bool dual
         for (int ch = 0; ch < channels; ++ch)
             frames[(size_t) (i * channels + ch)] = audio.getSample (ch, i);
     ebur128_add_frames_float (st, frames.data(), (size_t) audio.getNumSamples());
-    double lufs = 0;
-    ebur128_loudness_global (st, &lufs);
+    double result = 0;
+    if (truePeak)
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            double p = 0;
+            ebur128_true_peak (st, (unsigned) ch, &p);
+            result = std::max (result, p);
+        }
+    else
+        ebur128_loudness_global (st, &result);
     ebur128_destroy (&st);
-    return lufs;
+    return truePeak ? 20.0 * std::log10 (result) : result;
 }
 
 struct Case
@@ -138,5 +162,53 @@ TEST (IntegratedLoudness, SpeechWithHumAndOffsetReadsAsLibebur128)
         SCOPED_TRACE (rate);
         const auto audio = speechWithRumble (rate, 12.34);
         EXPECT_NEAR (ours (audio, rate, false), libebur128 (audio, rate, false), 0.001);
+    }
+}
+
+// Sines whose samples all miss the crests: the sample peak reads low, the
+// true peak must not. A quarter of the rate at 45 degrees (3 dB between
+// sample and crest) is held to EBU Tech 3341's tolerance; at higher
+// fractions of the rate the 49-tap filter both meters share reads up to
+// 0.7 dB high, so those are held to libebur128 alone. Then speech, whose
+// quiet blocks the meter skips, and a lone click.
+TEST (TruePeak, ReadsTheCrestsBetweenSamplesAsLibebur128)
+{
+    struct Sine
+    {
+        double cyclesPerSample, phaseDegrees, dbtp;
+        bool withinTolerance;
+    };
+    const std::vector<Sine> sines{ { 0.25, 45, -6, true }, { 0.25, 45, 3, true }, { 1.0 / 6, 60, -6, false },
+                                   { 0.125, 67.5, -6, false }, { 0.1, 10, 0, false } };
+
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        for (const auto& sine : sines)
+        {
+            SCOPED_TRACE (juce::String (rate) + " Hz, " + juce::String (sine.cyclesPerSample) + " cycles per sample");
+            juce::AudioBuffer<float> audio (2, (int) rate);
+            const double amplitude = std::pow (10.0, sine.dbtp / 20.0);
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    audio.setSample (ch, i, (float) (amplitude * std::sin (2.0 * juce::MathConstants<double>::pi
+                                                                          * (sine.cyclesPerSample * i + sine.phaseDegrees / 360.0))));
+            const double mine = oursTruePeak (audio, rate);
+            EXPECT_NEAR (mine, libebur128 (audio, rate, false, true), 0.01);
+            EXPECT_GT (mine, sine.dbtp - 0.4); // never below what a meter must read
+            if (sine.withinTolerance)
+            {
+                EXPECT_LT (mine, sine.dbtp + 0.2); // Tech 3341: +0.2 / -0.4 dB
+            }
+        }
+
+        SCOPED_TRACE (rate);
+        auto speech = testsignals::speechLike (rate, 7.0);
+        EXPECT_NEAR (oursTruePeak (speech, rate), libebur128 (speech, rate, false, true), 0.01);
+
+        juce::AudioBuffer<float> click (1, (int) rate);
+        click.clear();
+        click.setSample (0, click.getNumSamples() / 2, 0.5f);
+        click.setSample (0, click.getNumSamples() / 2 + 1, -0.5f);
+        EXPECT_NEAR (oursTruePeak (click, rate), libebur128 (click, rate, false, true), 0.01);
     }
 }
