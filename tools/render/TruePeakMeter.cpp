@@ -11,72 +11,100 @@ namespace
 {
 typedef float Float8 __attribute__ ((vector_size (32)));
 constexpr int block = 512, filterTaps = 49, reach = TruePeakMeter::maxTaps - 1;
+using Phases = std::vector<std::array<float, TruePeakMeter::maxTaps>>;
 
-/** The largest magnitude of all `numPhases` phases over x[0, n), each
-    phase's output at i being the sum of taps[t] x[i - t]. */
-inline __attribute__ ((always_inline)) float largest (const float* x, int n, const std::array<float, TruePeakMeter::maxTaps>* phases,
-                                                    int numPhases, int taps)
+/** The largest magnitude of phases 1 to factor - 1 over x[0, n), phase p's
+    output at i being the sum of taps[p][t] x[i - t]. */
+template <int factor>
+inline __attribute__ ((always_inline)) float largest (const float* x, int n, const Phases& phases)
 {
+    constexpr size_t numPhases = factor - 1, taps = (filterTaps - 1) / factor;
     const auto splat = [] (float v) { return Float8{ v, v, v, v, v, v, v, v }; };
+    Float8 c[numPhases][taps];
+    for (size_t p = 0; p < numPhases; ++p)
+        for (size_t t = 0; t < taps; ++t)
+            c[p][t] = splat (phases[p][t]);
+
     Float8 most = splat (0.0f);
     int i = 0;
     for (; i + 8 <= n; i += 8)
-        for (int p = 0; p < numPhases; ++p)
+    {
+        // Each load of the signal serves every phase.
+        Float8 acc[numPhases];
+        for (size_t p = 0; p < numPhases; ++p)
+            acc[p] = splat (0.0f);
+        for (size_t t = 0; t < taps; ++t)
         {
-            Float8 acc = splat (0.0f);
-            for (int t = 0; t < taps; ++t)
-            {
-                Float8 v;
-                std::memcpy (&v, x + i - t, sizeof (v));
-                acc += splat (phases[p][(size_t) t]) * v;
-            }
-            const Float8 magnitude = acc < 0 ? -acc : acc;
+            Float8 v;
+            std::memcpy (&v, x + i - (int) t, sizeof (v));
+            for (size_t p = 0; p < numPhases; ++p)
+                acc[p] += c[p][t] * v;
+        }
+        for (size_t p = 0; p < numPhases; ++p)
+        {
+            const Float8 magnitude = acc[p] < 0 ? -acc[p] : acc[p];
             most = magnitude > most ? magnitude : most;
         }
+    }
 
     float m = 0;
     for (int l = 0; l < 8; ++l)
         m = std::max (m, most[l]);
     for (; i < n; ++i)
-        for (int p = 0; p < numPhases; ++p)
+        for (size_t p = 0; p < numPhases; ++p)
         {
             float acc = 0;
-            for (int t = 0; t < taps; ++t)
-                acc += phases[p][(size_t) t] * x[i - t];
+            for (size_t t = 0; t < taps; ++t)
+                acc += phases[p][t] * x[i - (int) t];
             m = std::max (m, std::abs (acc));
         }
     return m;
 }
 
-float largestBaseline (const float* x, int n, const std::array<float, TruePeakMeter::maxTaps>* phases, int numPhases, int taps)
+/** The largest magnitude of x[0, n). */
+inline __attribute__ ((always_inline)) float largestSample (const float* x, int n)
 {
-    return largest (x, n, phases, numPhases, taps);
-}
-
-#if defined(__x86_64__)
-__attribute__ ((target ("avx2"))) float largestAvx2 (const float* x, int n, const std::array<float, TruePeakMeter::maxTaps>* phases,
-                                                    int numPhases, int taps)
-{
-    return largest (x, n, phases, numPhases, taps);
-}
-#endif
-
-float largestOversampled (const float* x, int n, const std::array<float, TruePeakMeter::maxTaps>* phases, int numPhases, int taps)
-{
-#if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports ("avx2");
-    if (avx2)
-        return largestAvx2 (x, n, phases, numPhases, taps);
-#endif
-    return largestBaseline (x, n, phases, numPhases, taps);
-}
-
-float largestMagnitude (const float* x, int n)
-{
+    Float8 most{};
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        Float8 v;
+        std::memcpy (&v, x + i, sizeof (v));
+        v = v < 0 ? -v : v;
+        most = v > most ? v : most;
+    }
     float m = 0;
-    for (int i = 0; i < n; ++i)
+    for (int l = 0; l < 8; ++l)
+        m = std::max (m, most[l]);
+    for (; i < n; ++i)
         m = std::max (m, std::abs (x[i]));
     return m;
+}
+
+struct Kernels
+{
+    float (*oversampled) (const float*, int, const Phases&);
+    float (*samples) (const float*, int);
+};
+
+template <int factor>
+float largestBaseline (const float* x, int n, const Phases& p) { return largest<factor> (x, n, p); }
+float largestSampleBaseline (const float* x, int n) { return largestSample (x, n); }
+
+#if defined(__x86_64__)
+// The same operations in one register instead of two: the same results.
+template <int factor>
+__attribute__ ((target ("avx2"))) float largestAvx2 (const float* x, int n, const Phases& p) { return largest<factor> (x, n, p); }
+__attribute__ ((target ("avx2"))) float largestSampleAvx2 (const float* x, int n) { return largestSample (x, n); }
+#endif
+
+Kernels kernels (int factor)
+{
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports ("avx2"))
+        return { factor == 4 ? largestAvx2<4> : largestAvx2<2>, largestSampleAvx2 };
+#endif
+    return { factor == 4 ? largestBaseline<4> : largestBaseline<2>, largestSampleBaseline };
 }
 } // namespace
 
@@ -115,11 +143,15 @@ void TruePeakMeter::add (const float* const* in, int n)
     if (n <= 0)
         return;
 
+    const auto largestOf = kernels (factor);
+    const int firstBlock = std::min (n, block);
     for (int ch = 0; ch < channels; ++ch)
     {
+        samplePeak = std::max (samplePeak, (double) largestOf.samples (in[ch], n));
+        // The first block reaches back into the previous call's samples.
         auto& h = history[ch];
-        h.insert (h.end(), in[ch], in[ch] + n);
-        samplePeak = std::max (samplePeak, (double) largestMagnitude (in[ch], n));
+        h.resize ((size_t) reach);
+        h.insert (h.end(), in[ch], in[ch] + firstBlock);
     }
     if (phases.empty())
         return;
@@ -127,22 +159,26 @@ void TruePeakMeter::add (const float* const* in, int n)
     for (int from = 0; from < n; from += block)
     {
         const int count = std::min (block, n - from);
+        const auto signal = [&] (int ch) { return from == 0 ? history[ch].data() + reach : in[ch] + from; };
+
         float reachPeak = 0;
         for (int ch = 0; ch < channels; ++ch)
-            reachPeak = std::max (reachPeak, largestMagnitude (history[ch].data() + from, count + reach));
+            reachPeak = std::max (reachPeak, largestOf.samples (signal (ch) - reach, count + reach));
         if ((double) reachPeak * tapSumBound <= peak())
             continue;
 
         for (int ch = 0; ch < channels; ++ch)
-            truePeak = std::max (truePeak, (double) largestOversampled (history[ch].data() + reach + from, count,
-                                                                       phases.data(), (int) phases.size(), taps));
+            truePeak = std::max (truePeak, (double) largestOf.oversampled (signal (ch), count, phases));
         oversampled += count;
     }
 
-    // The next call's blocks start from the last samples of this one.
+    // The next call's first block reaches back into the last samples of this one.
     for (int ch = 0; ch < channels; ++ch)
     {
         auto& h = history[ch];
-        h.erase (h.begin(), h.end() - reach);
+        if (n >= reach)
+            h.assign (in[ch] + n - reach, in[ch] + n);
+        else
+            h.erase (h.begin(), h.end() - reach);
     }
 }
