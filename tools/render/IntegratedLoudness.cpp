@@ -65,17 +65,19 @@ inline __attribute__ ((always_inline)) void runLanes (const float* in, int n, co
         const int to = std::min (n, from + run);
         for (int i = from; i < to; ++i)
         {
-            Float8 x = load (in + (size_t) i * lanes);
-            for (int f = 0; f < 2; ++f)
-            {
-                const Float8 z1 = z[2 * f];
-                const Float8 y = b0[f] * x + z1;
-                z[2 * f] = ((z1 + z1) + (c1[f] * x + z[2 * f + 1])) - d1[f] * z1;
-                z[2 * f + 1] = (c2[f] * x + d2[f] * z1) - z1;
-                x = y;
-            }
+            const Float8 x = load (in + (size_t) i * lanes);
+            const Float8 s1 = z[0];
+            const Float8 shelf = b0[0] * x + s1;
+            z[0] = ((s1 + s1) + (c1[0] * x + z[1])) - d1[0] * s1;
+            z[1] = (c2[0] * x - s1) + d2[0] * s1;
+
+            // The high-pass's numerator is 1, -2, 1, so b0 = 1, c1 = -d1 and c2 = d2.
+            const Float8 h1 = z[2];
+            const Float8 y = shelf + h1;
+            z[2] = ((h1 + h1) + z[3]) - d1[1] * y;
+            z[3] = d2[1] * y - h1;
             if (squares)
-                acc += x * x;
+                acc += y * y;
         }
         if (squares)
             for (int l = 0; l < lanes; ++l)
@@ -164,7 +166,7 @@ IntegratedLoudness::IntegratedLoudness (double rate, int numChannels, bool dualM
     : channels (juce::jlimit (1, 2, numChannels)),
       stepFrames ((int) ((std::lround (rate) + 5) / 10)),
       filter (kWeighting (rate)),
-      pending ((size_t) (stepsAtOnce * stepFrames * lanes))
+      pending ((size_t) (stepFrames * lanes))
 {
     weights[0] = channels == 1 && dualMono ? 2.0 : 1.0;
     weights[1] = channels == 2 ? 1.0 : 0.0; // a mono signal runs in both lanes; the second is not counted
@@ -194,12 +196,13 @@ void IntegratedLoudness::add (const float* const* in, int n)
     {
         const int step = framesPending / stepFrames, at = framesPending % stepFrames;
         const int count = std::min (n - done, stepFrames - at);
-        for (int ch = 0; ch < 2; ++ch)
+        const float* left = in[0] + done;
+        const float* right = in[channels - 1] + done;
+        float* out = pending.data() + (size_t) at * lanes + (size_t) (2 * step);
+        for (int i = 0; i < count; ++i)
         {
-            const float* x = in[std::min (ch, channels - 1)] + done;
-            float* out = pending.data() + (size_t) at * lanes + (size_t) (2 * step + ch);
-            for (int i = 0; i < count; ++i)
-                out[(size_t) i * lanes] = x[i];
+            out[(size_t) i * lanes] = left[i];
+            out[(size_t) i * lanes + 1] = right[i];
         }
         done += count;
         framesPending += count;
