@@ -13,9 +13,11 @@
 #include "plugin/PluginProcessor.h"
 #include "tests/TestSignals.h"
 #include "tools/render/BatchRenderer.h"
+#include "tools/render/LoudnessMeter.h"
 #include "tools/render/Renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -63,13 +65,37 @@ void writeLongFile (const juce::File& file, double seconds)
         writer->writeFromAudioSampleBuffer (tile, 0, tile.getNumSamples());
 }
 
-/** processBlock alone over the whole file, held in memory. */
-Timing signalPathSeconds (const juce::File& file)
+juce::AudioBuffer<float> readWhole (const juce::File& file)
 {
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (file), true));
     juce::AudioBuffer<float> audio (2, (int) reader->lengthInSamples);
     reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    return audio;
+}
+
+/** One loudness meter alone over audio held in memory, in the renderer's chunks. */
+Timing meterSeconds (const juce::AudioBuffer<float>& audio, bool truePeak)
+{
+    return timed ([&] {
+        LoudnessMeter meter (rate, 2, truePeak);
+        constexpr int chunk = 32768;
+        for (int pos = 0; pos < audio.getNumSamples(); pos += chunk)
+        {
+            const juce::AudioBuffer<float> part (const_cast<float* const*> (audio.getArrayOfReadPointers()), 2, pos,
+                                                 std::min (chunk, audio.getNumSamples() - pos));
+            meter.add (part, part.getNumSamples());
+        }
+        meter.finish();
+        if (! std::isfinite (meter.integratedLufs()))
+            std::fprintf (stderr, "no loudness\n");
+    });
+}
+
+/** processBlock alone over the whole file, held in memory. */
+Timing signalPathSeconds (const juce::File& file)
+{
+    auto audio = readWhole (file);
 
     ZeriZaRirodAudioProcessor processor;
     processor.setBusesLayout ({ { juce::AudioChannelSet::stereo() }, { juce::AudioChannelSet::stereo() } });
@@ -139,10 +165,13 @@ int main (int argc, char** argv)
     const auto in = dir.getChildFile ("long.wav"), out = dir.getChildFile ("out.wav");
     writeLongFile (in, seconds);
 
-    std::vector<Timing> alone, quiet, summarised, autoThreshold, loudness;
+    std::vector<Timing> alone, quiet, summarised, autoThreshold, loudness, integrated, withPeak;
+    const auto audio = readWhole (in);
     for (int round = 0; round < rounds; ++round) // alternated, so all see the same machine load
     {
         alone.push_back (signalPathSeconds (in));
+        integrated.push_back (meterSeconds (audio, false));
+        withPeak.push_back (meterSeconds (audio, true));
         for (auto [form, times] : { std::pair (Form::quiet, &quiet), std::pair (Form::summary, &summarised),
                                     std::pair (Form::thresholdAuto, &autoThreshold), std::pair (Form::loudness, &loudness) })
         {
@@ -156,15 +185,17 @@ int main (int argc, char** argv)
     std::printf ("%.0f s of 24-bit stereo WAV at 48 kHz to 24-bit WAV, block %d, median of %d rounds\n", seconds,
                  block, rounds);
     std::printf ("                           CPU time (x real time)   wall clock (x real time)\n");
-    const auto line = [seconds] (const char* what, Timing t) {
-        std::printf ("%-26s %7.3f s %7.0f x      %7.3f s %7.0f x\n", what, t.cpu, seconds / t.cpu, t.wall,
-                     seconds / t.wall);
+    const auto line = [seconds] (const char* what, Timing time) {
+        std::printf ("%-26s %7.3f s %7.0f x      %7.3f s %7.0f x\n", what, time.cpu, seconds / time.cpu, time.wall,
+                     seconds / time.wall);
     };
     line ("signal path alone", a);
     line ("renderer --quiet", q);
     line ("renderer with summary", s);
     line ("  --threshold auto", t);
     line ("  --loudness", l);
+    line ("one loudness meter alone", median (integrated));
+    line ("  with true peak", median (withPeak));
     std::printf ("ratios (CPU): --quiet / signal path %.2f, summary / --quiet %.2f, --threshold auto / summary %.2f, "
                  "--loudness / summary %.2f\n",
                  q.cpu / a.cpu, s.cpu / q.cpu, t.cpu / s.cpu, l.cpu / s.cpu);
