@@ -256,8 +256,9 @@ juce::Result Renderer::render (const std::function<bool (double)>& progress)
         summary.bandHighHz = meters->bands.highHz();
     }
 
-    // Measured where it is shown: the summary or the JSON, or a batch's line per file.
-    if (options.loudness && (measure || options.isBatch()))
+    // Measured where it is shown: always in a summary or JSON of one file (it
+    // costs little beside the render), with --loudness on a batch's line per file.
+    if (options.isBatch() ? options.loudness : measure && (! options.quiet || options.jsonFile != juce::File()))
         for (auto& l : loudness)
             l = std::make_unique<LoudnessMeter> (rate, numChannels, true);
 
