@@ -1,9 +1,11 @@
 // How much the renderer costs beyond the signal path: renders a long 24-bit
 // stereo WAV file to a 24-bit WAV file on one core, without its summary (as
-// --quiet), with it (the default one-file form: meters, reduction), with
-// --threshold auto and with --loudness, times processBlock alone over the
-// same audio in the same blocks, and prints the ratios; then renders a batch
-// of copies on every core (left out when rounds are given as negative).
+// --quiet), with the summary's meters but no loudness (as --quiet with
+// --plot), with the whole summary (the default one-file form: meters,
+// reduction, loudness and true peak), and with --threshold auto as well;
+// times processBlock alone and one loudness meter alone over the same audio
+// in the same blocks, and prints the ratios; then renders a batch of copies
+// on every core (left out when rounds are given as negative).
 // Times are the process's CPU time (what the cores spend on it, whatever
 // else the machine runs; a render's helper threads included), with the
 // wall-clock time beside them.
@@ -114,7 +116,7 @@ Timing signalPathSeconds (const juce::File& file)
     });
 }
 
-enum class Form { quiet, summary, thresholdAuto, loudness };
+enum class Form { quiet, meters, summary, thresholdAuto };
 
 /** One file's render in one of the command line's forms. */
 Timing renderSeconds (const juce::File& in, const juce::File& out, Form form)
@@ -123,9 +125,8 @@ Timing renderSeconds (const juce::File& in, const juce::File& out, Form form)
     options.input = in;
     options.output = out;
     const bool summary = form != Form::quiet;
-    options.quiet = ! summary;
+    options.quiet = form == Form::quiet || form == Form::meters; // the loudness is measured where it is shown
     options.thresholdAuto = form == Form::thresholdAuto;
-    options.loudness = form == Form::loudness;
 
     return timed ([&] {
         Renderer renderer (options, summary);
@@ -165,23 +166,23 @@ int main (int argc, char** argv)
     const auto in = dir.getChildFile ("long.wav"), out = dir.getChildFile ("out.wav");
     writeLongFile (in, seconds);
 
-    std::vector<Timing> alone, quiet, summarised, autoThreshold, loudness, integrated, withPeak;
+    std::vector<Timing> alone, quiet, meters, summarised, autoThreshold, integrated, withPeak;
     const auto audio = readWhole (in);
     for (int round = 0; round < rounds; ++round) // alternated, so all see the same machine load
     {
         alone.push_back (signalPathSeconds (in));
         integrated.push_back (meterSeconds (audio, false));
         withPeak.push_back (meterSeconds (audio, true));
-        for (auto [form, times] : { std::pair (Form::quiet, &quiet), std::pair (Form::summary, &summarised),
-                                    std::pair (Form::thresholdAuto, &autoThreshold), std::pair (Form::loudness, &loudness) })
+        for (auto [form, times] : { std::pair (Form::quiet, &quiet), std::pair (Form::meters, &meters),
+                                    std::pair (Form::summary, &summarised), std::pair (Form::thresholdAuto, &autoThreshold) })
         {
             times->push_back (renderSeconds (in, out, form));
             out.deleteFile();
         }
     }
 
-    const auto a = median (alone), q = median (quiet), s = median (summarised);
-    const auto t = median (autoThreshold), l = median (loudness);
+    const auto a = median (alone), q = median (quiet), m = median (meters), s = median (summarised);
+    const auto t = median (autoThreshold);
     std::printf ("%.0f s of 24-bit stereo WAV at 48 kHz to 24-bit WAV, block %d, median of %d rounds\n", seconds,
                  block, rounds);
     std::printf ("                           CPU time (x real time)   wall clock (x real time)\n");
@@ -191,14 +192,14 @@ int main (int argc, char** argv)
     };
     line ("signal path alone", a);
     line ("renderer --quiet", q);
+    line ("  meters, no loudness", m);
     line ("renderer with summary", s);
     line ("  --threshold auto", t);
-    line ("  --loudness", l);
     line ("one loudness meter alone", median (integrated));
     line ("  with true peak", median (withPeak));
-    std::printf ("ratios (CPU): --quiet / signal path %.2f, summary / --quiet %.2f, --threshold auto / summary %.2f, "
-                 "--loudness / summary %.2f\n",
-                 q.cpu / a.cpu, s.cpu / q.cpu, t.cpu / s.cpu, l.cpu / s.cpu);
+    std::printf ("ratios (CPU): --quiet / signal path %.2f, meters / --quiet %.2f, summary / --quiet %.2f,\n"
+                 "              loudness: summary / meters %.2f, --threshold auto / summary %.2f\n",
+                 q.cpu / a.cpu, m.cpu / q.cpu, s.cpu / q.cpu, s.cpu / m.cpu, t.cpu / s.cpu);
     const auto r = q.wall;
     if (roundsArg < 0)
     {
