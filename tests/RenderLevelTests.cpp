@@ -163,23 +163,42 @@ TEST (RenderLevels, LoudnessOfTheTech3341Sine)
     EXPECT_NEAR ((double) loudness["inputTruePeakDbtp"], -23.0, 0.1);
 }
 
-// The summary's loudness and true peak of the demo's speech are what a
-// second reading of the files (libebur128 over every sample) says.
+// The summary's loudness and true peak of the demo's speech, stereo and
+// mono, are what a second reading of the files (libebur128 over every
+// sample) says; also when IN's come from --threshold auto's first pass
+// (whose own figure counts a mono file twice, the summary's once).
 TEST (RenderLevels, LoudnessAgreesWithASecondReadingOfTheFiles)
 {
     Folder folder;
-    const auto in = demoSpeech (-20);
-    const auto run = render ({ in.getFullPathName(), folder.path ("out.wav"), "--bits", "32f", "--json",
-                               folder.path ("s.json"), "--quiet" });
-    ASSERT_EQ (run.exitCode, 0) << run.output;
+    const auto stereo = demoSpeech (-20);
+    auto audio = readAudio (stereo).samples;
+    writeAudio (folder ("mono.wav"), juce::AudioBuffer<float> (audio.getArrayOfWritePointers(), 1, audio.getNumSamples()), 24);
 
-    const auto loudness = readJson (folder ("s.json"))["loudness"];
-    const auto before = ebur128Reading (in), after = ebur128Reading (folder ("out.wav"));
-    EXPECT_NEAR ((double) loudness["inputLufs"], before.lufs, 0.01);
-    EXPECT_NEAR ((double) loudness["outputLufs"], after.lufs, 0.01);
-    EXPECT_NEAR ((double) loudness["inputTruePeakDbtp"], before.dbtp, 0.01);
-    EXPECT_NEAR ((double) loudness["outputTruePeakDbtp"], after.dbtp, 0.01);
-    EXPECT_LT (after.lufs, before.lufs); // de-essing takes something away
+    for (const auto& in : { stereo, folder ("mono.wav") })
+        for (const bool autoThreshold : { false, true })
+        {
+            SCOPED_TRACE (in.getFileName() + (autoThreshold ? " with --threshold auto" : ""));
+            juce::StringArray args{ in.getFullPathName(), folder.path ("out.wav"), "--bits", "32f", "--json",
+                                    folder.path ("s.json"), "--quiet" };
+            if (autoThreshold)
+                args.addArray ({ "--threshold", "auto" });
+            const auto run = render (args);
+            ASSERT_EQ (run.exitCode, 0) << run.output;
+
+            const auto json = readJson (folder ("s.json"));
+            const auto loudness = json["loudness"];
+            const auto before = ebur128Reading (in), after = ebur128Reading (folder ("out.wav"));
+            EXPECT_NEAR ((double) loudness["inputLufs"], before.lufs, 0.01);
+            EXPECT_NEAR ((double) loudness["outputLufs"], after.lufs, 0.01);
+            EXPECT_NEAR ((double) loudness["inputTruePeakDbtp"], before.dbtp, 0.01);
+            EXPECT_NEAR ((double) loudness["outputTruePeakDbtp"], after.dbtp, 0.01);
+            EXPECT_LT (after.lufs, before.lufs); // de-essing takes something away
+            if (autoThreshold)
+            {
+                const double twice = in == stereo ? 0.0 : 10.0 * std::log10 (2.0);
+                EXPECT_NEAR ((double) json["thresholdAuto"]["inputLoudnessLufs"], before.lufs + twice, 0.01);
+            }
+        }
 }
 
 // Silence, or a file with no sibilance, cannot place the threshold: it says so

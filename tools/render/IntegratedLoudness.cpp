@@ -162,13 +162,14 @@ std::array<IntegratedLoudness::Biquad, 2> IntegratedLoudness::kWeighting (double
     return { shelf, highPass };
 }
 
-IntegratedLoudness::IntegratedLoudness (double rate, int numChannels, bool dualMono)
+IntegratedLoudness::IntegratedLoudness (double rate, int numChannels, bool monoTwice)
     : channels (juce::jlimit (1, 2, numChannels)),
+      dualMono (monoTwice),
       stepFrames ((int) ((std::lround (rate) + 5) / 10)),
       filter (kWeighting (rate)),
       pending ((size_t) (stepFrames * lanes))
 {
-    weights[0] = channels == 1 && dualMono ? 2.0 : 1.0;
+    weights[0] = 1.0;
     weights[1] = channels == 2 ? 1.0 : 0.0; // a mono signal runs in both lanes; the second is not counted
 
     // One sample without input: the shelf's output z1 is the high-pass's input.
@@ -257,44 +258,48 @@ void IntegratedLoudness::endStep (double step)
     // A block is the last four steps: 400 ms, overlapping the one before by 300 ms.
     if (++stepsDone >= 4)
     {
-        const double meanSquare = (step + lastSteps[0] + lastSteps[1] + lastSteps[2]) / (4.0 * stepFrames);
-        if (meanSquare >= absoluteGate)
-            blocks.push_back (meanSquare);
+        blocks.push_back ((step + lastSteps[0] + lastSteps[1] + lastSteps[2]) / (4.0 * stepFrames));
     }
     lastSteps[2] = lastSteps[1];
     lastSteps[1] = lastSteps[0];
     lastSteps[0] = step;
 }
 
-double IntegratedLoudness::lufs() const
+double IntegratedLoudness::lufs (bool asDualMono) const
 {
     // The whole steps still pending count; a step cut short by the end does not.
     if (framesPending >= stepFrames)
     {
         auto rest = *this;
         rest.runSteps (framesPending / stepFrames);
-        return rest.gatedLufs();
+        return rest.gatedLufs (asDualMono);
     }
-    return gatedLufs();
+    return gatedLufs (asDualMono);
 }
 
-double IntegratedLoudness::gatedLufs() const
+double IntegratedLoudness::gatedLufs (bool asDualMono) const
 {
-    const auto none = -std::numeric_limits<double>::infinity();
-    if (blocks.empty())
-        return none;
-
+    const double weight = channels == 1 && asDualMono ? 2.0 : 1.0;
     double sum = 0;
-    for (auto b : blocks)
-        sum += b;
-    const double relativeGate = 0.1 * sum / (double) blocks.size(); // 10 LU below
-
-    double gated = 0;
     size_t count = 0;
     for (auto b : blocks)
-        if (b >= relativeGate)
+        if (weight * b >= absoluteGate)
         {
-            gated += b;
+            sum += weight * b;
+            ++count;
+        }
+
+    const auto none = -std::numeric_limits<double>::infinity();
+    if (count == 0)
+        return none;
+    const double relativeGate = 0.1 * sum / (double) count; // 10 LU below
+
+    double gated = 0;
+    count = 0;
+    for (auto b : blocks)
+        if (weight * b >= absoluteGate && weight * b >= relativeGate)
+        {
+            gated += weight * b;
             ++count;
         }
 

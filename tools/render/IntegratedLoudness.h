@@ -25,8 +25,8 @@
 class IntegratedLoudness
 {
 public:
-    /** @param dualMono  count a mono signal as both channels of a stereo one
-                         (3 dB louder) */
+    /** @param dualMono  lufs() counts a mono signal as both channels of a
+                         stereo one (3 dB louder) */
     IntegratedLoudness (double sampleRate, int numChannels, bool dualMono = false);
 
     /** One or two channels, as given to the constructor. */
@@ -34,7 +34,11 @@ public:
 
     /** Minus infinity when every block is gated out (silence, quieter than
         -70 LUFS, or shorter than one block). */
-    double lufs() const;
+    double lufs() const { return lufs (dualMono); }
+
+    /** The same with a mono signal counted as both channels of a stereo one
+        (the same as lufs() for stereo). */
+    double dualMonoLufs() const { return lufs (true); }
 
     /** The K-weighting as two biquads (b0, b1, b2, a1, a2; a0 is 1): the
         shelf, then the high-pass. */
@@ -48,11 +52,13 @@ public:
     using State = std::array<double, 4>; // z1 and z2 of the shelf, then of the high-pass
 
 private:
+    double lufs (bool asDualMono) const;
     void runSteps (int count);
     void endStep (double weightedSum);
-    double gatedLufs() const;
+    double gatedLufs (bool asDualMono) const;
 
     int channels;
+    bool dualMono;
     double weights[2];
     int stepFrames;
     std::array<Biquad, 2> filter;
@@ -65,5 +71,5 @@ private:
 
     double lastSteps[3] {}; // the channel-weighted sums of squares of the three steps before
     int stepsDone = 0;
-    std::vector<double> blocks; // mean squares of the blocks above the absolute gate
+    std::vector<double> blocks; // mean squares of the blocks, a mono signal's counted once
 };

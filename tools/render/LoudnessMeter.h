@@ -22,6 +22,8 @@ public:
 
     /** Minus infinity when every block is gated out (silence, or quieter than -70 LUFS). */
     double integratedLufs() const { return integrated.lufs(); }
+    /** The same with a mono signal counted as both channels of a stereo one. */
+    double dualMonoLufs() const { return integrated.dualMonoLufs(); }
     /** Minus infinity for digital silence. */
     double truePeakDbtp() const;
 
