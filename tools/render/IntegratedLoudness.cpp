@@ -202,8 +202,8 @@ void IntegratedLoudness::add (const float* const* in, int n)
         float* out = pending.data() + (size_t) at * lanes + (size_t) (2 * step);
         for (int i = 0; i < count; ++i)
         {
-            out[(size_t) i * lanes] = left[i];
-            out[(size_t) i * lanes + 1] = right[i];
+            const float pair[2] = { left[i], right[i] }; // one store
+            std::memcpy (out + (size_t) i * lanes, pair, sizeof (pair));
         }
         done += count;
         framesPending += count;

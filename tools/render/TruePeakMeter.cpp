@@ -147,24 +147,25 @@ void TruePeakMeter::add (const float* const* in, int n)
     const int firstBlock = std::min (n, block);
     for (int ch = 0; ch < channels; ++ch)
     {
-        samplePeak = std::max (samplePeak, (double) largestOf.samples (in[ch], n));
         // The first block reaches back into the previous call's samples.
         auto& h = history[ch];
         h.resize ((size_t) reach);
         h.insert (h.end(), in[ch], in[ch] + firstBlock);
     }
-    if (phases.empty())
-        return;
 
     for (int from = 0; from < n; from += block)
     {
         const int count = std::min (block, n - from);
         const auto signal = [&] (int ch) { return from == 0 ? history[ch].data() + reach : in[ch] + from; };
 
-        float reachPeak = 0;
+        float blockPeak = 0, reachPeak = 0;
         for (int ch = 0; ch < channels; ++ch)
-            reachPeak = std::max (reachPeak, largestOf.samples (signal (ch) - reach, count + reach));
-        if ((double) reachPeak * tapSumBound <= peak())
+        {
+            blockPeak = std::max (blockPeak, largestOf.samples (signal (ch), count));
+            reachPeak = std::max (reachPeak, largestOf.samples (signal (ch) - reach, reach));
+        }
+        samplePeak = std::max (samplePeak, (double) blockPeak);
+        if (phases.empty() || (double) std::max (blockPeak, reachPeak) * tapSumBound <= peak())
             continue;
 
         for (int ch = 0; ch < channels; ++ch)
