@@ -1,19 +1,25 @@
 // How much the renderer costs beyond the signal path: renders a long 24-bit
 // stereo WAV file to a 24-bit WAV file on one core, without its summary (as
-// --quiet) and with it (the default one-file form: meters, reduction), times
-// processBlock alone over the same audio in the same blocks, and prints the
-// ratios; then renders a batch of copies on every core. Times are the
-// thread's CPU time (what one core spends, whatever else the machine runs),
-// with the wall-clock time beside them.
+// --quiet), with the summary's meters but no loudness (as --quiet with
+// --plot), with the whole summary (the default one-file form: meters,
+// reduction, loudness and true peak), and with --threshold auto as well;
+// times processBlock alone and one loudness meter alone over the same audio
+// in the same blocks, and prints the ratios; then renders a batch of copies
+// on every core (left out when rounds are given as negative).
+// Times are the process's CPU time (what the cores spend on it, whatever
+// else the machine runs; a render's helper threads included), with the
+// wall-clock time beside them.
 //
 //   zeri_render_bench [minutes of audio, default 5] [rounds, default 5]
 
 #include "plugin/PluginProcessor.h"
 #include "tests/TestSignals.h"
 #include "tools/render/BatchRenderer.h"
+#include "tools/render/LoudnessMeter.h"
 #include "tools/render/Renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -28,7 +34,7 @@ double now() { return juce::Time::getMillisecondCounterHiRes() / 1000.0; }
 double cpuNow()
 {
     timespec t{};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
     return (double) t.tv_sec + 1e-9 * (double) t.tv_nsec;
 }
 
@@ -61,13 +67,37 @@ void writeLongFile (const juce::File& file, double seconds)
         writer->writeFromAudioSampleBuffer (tile, 0, tile.getNumSamples());
 }
 
-/** processBlock alone over the whole file, held in memory. */
-Timing signalPathSeconds (const juce::File& file)
+juce::AudioBuffer<float> readWhole (const juce::File& file)
 {
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (file), true));
     juce::AudioBuffer<float> audio (2, (int) reader->lengthInSamples);
     reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    return audio;
+}
+
+/** One loudness meter alone over audio held in memory, in the renderer's chunks. */
+Timing meterSeconds (const juce::AudioBuffer<float>& audio, bool truePeak)
+{
+    return timed ([&] {
+        LoudnessMeter meter (rate, 2, truePeak);
+        constexpr int chunk = 32768;
+        for (int pos = 0; pos < audio.getNumSamples(); pos += chunk)
+        {
+            const juce::AudioBuffer<float> part (const_cast<float* const*> (audio.getArrayOfReadPointers()), 2, pos,
+                                                 std::min (chunk, audio.getNumSamples() - pos));
+            meter.add (part, part.getNumSamples());
+        }
+        meter.finish();
+        if (! std::isfinite (meter.integratedLufs()))
+            std::fprintf (stderr, "no loudness\n");
+    });
+}
+
+/** processBlock alone over the whole file, held in memory. */
+Timing signalPathSeconds (const juce::File& file)
+{
+    auto audio = readWhole (file);
 
     ZeriZaRirodAudioProcessor processor;
     processor.setBusesLayout ({ { juce::AudioChannelSet::stereo() }, { juce::AudioChannelSet::stereo() } });
@@ -86,13 +116,17 @@ Timing signalPathSeconds (const juce::File& file)
     });
 }
 
-/** One file's render; `summary` as the default one-file form, else as --quiet. */
-Timing renderSeconds (const juce::File& in, const juce::File& out, bool summary)
+enum class Form { quiet, meters, summary, thresholdAuto };
+
+/** One file's render in one of the command line's forms. */
+Timing renderSeconds (const juce::File& in, const juce::File& out, Form form)
 {
     RenderOptions options;
     options.input = in;
     options.output = out;
-    options.quiet = ! summary;
+    const bool summary = form != Form::quiet;
+    options.quiet = form == Form::quiet || form == Form::meters; // the loudness is measured where it is shown
+    options.thresholdAuto = form == Form::thresholdAuto;
 
     return timed ([&] {
         Renderer renderer (options, summary);
@@ -121,7 +155,8 @@ Timing median (const std::vector<Timing>& v)
 int main (int argc, char** argv)
 {
     const double minutes = argc > 1 ? std::atof (argv[1]) : 5.0;
-    const int rounds = argc > 2 ? std::max (1, std::atoi (argv[2])) : 5;
+    const int roundsArg = argc > 2 ? std::atoi (argv[2]) : 5;
+    const int rounds = std::max (1, std::abs (roundsArg));
     const double seconds = std::ceil (minutes * 6.0) * 10.0;
 
     juce::ScopedJuceInitialiser_GUI juce;
@@ -131,29 +166,46 @@ int main (int argc, char** argv)
     const auto in = dir.getChildFile ("long.wav"), out = dir.getChildFile ("out.wav");
     writeLongFile (in, seconds);
 
-    std::vector<Timing> alone, quiet, summarised;
+    std::vector<Timing> alone, quiet, meters, summarised, autoThreshold, integrated, withPeak;
+    const auto audio = readWhole (in);
     for (int round = 0; round < rounds; ++round) // alternated, so all see the same machine load
     {
         alone.push_back (signalPathSeconds (in));
-        quiet.push_back (renderSeconds (in, out, false));
-        out.deleteFile();
-        summarised.push_back (renderSeconds (in, out, true));
-        out.deleteFile();
+        integrated.push_back (meterSeconds (audio, false));
+        withPeak.push_back (meterSeconds (audio, true));
+        for (auto [form, times] : { std::pair (Form::quiet, &quiet), std::pair (Form::meters, &meters),
+                                    std::pair (Form::summary, &summarised), std::pair (Form::thresholdAuto, &autoThreshold) })
+        {
+            times->push_back (renderSeconds (in, out, form));
+            out.deleteFile();
+        }
     }
 
-    const auto a = median (alone), q = median (quiet), s = median (summarised);
+    const auto a = median (alone), q = median (quiet), m = median (meters), s = median (summarised);
+    const auto t = median (autoThreshold);
     std::printf ("%.0f s of 24-bit stereo WAV at 48 kHz to 24-bit WAV, block %d, median of %d rounds\n", seconds,
                  block, rounds);
     std::printf ("                           CPU time (x real time)   wall clock (x real time)\n");
-    const auto line = [seconds] (const char* what, Timing t) {
-        std::printf ("%-26s %7.3f s %7.0f x      %7.3f s %7.0f x\n", what, t.cpu, seconds / t.cpu, t.wall,
-                     seconds / t.wall);
+    const auto line = [seconds] (const char* what, Timing time) {
+        std::printf ("%-26s %7.3f s %7.0f x      %7.3f s %7.0f x\n", what, time.cpu, seconds / time.cpu, time.wall,
+                     seconds / time.wall);
     };
     line ("signal path alone", a);
     line ("renderer --quiet", q);
+    line ("  meters, no loudness", m);
     line ("renderer with summary", s);
-    std::printf ("ratios (CPU): --quiet / signal path %.2f, summary / --quiet %.2f\n", q.cpu / a.cpu, s.cpu / q.cpu);
+    line ("  --threshold auto", t);
+    line ("one loudness meter alone", median (integrated));
+    line ("  with true peak", median (withPeak));
+    std::printf ("ratios (CPU): --quiet / signal path %.2f, meters / --quiet %.2f, summary / --quiet %.2f,\n"
+                 "              loudness: summary / meters %.2f, --threshold auto / summary %.2f\n",
+                 q.cpu / a.cpu, m.cpu / q.cpu, s.cpu / q.cpu, s.cpu / m.cpu, t.cpu / s.cpu);
     const auto r = q.wall;
+    if (roundsArg < 0)
+    {
+        dir.deleteRecursively();
+        return 0;
+    }
 
     // The same audio cut into one file per job and two more, rendered at once.
     const int jobs = BatchRenderer::defaultJobs(), files = 2 * jobs;

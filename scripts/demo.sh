@@ -40,9 +40,9 @@ echo "== Stronger: lower threshold, more amount, deeper range"
   --plot "$OUT/plot-stronger.png" --json "$OUT/after-stronger.json"
 
 echo
-echo "== The same voice recorded 10 dB quieter: the threshold follows its level, and loudness is measured"
+echo "== The same voice recorded 10 dB quieter: the threshold follows its level"
 sox "$OUT/before.wav" "$OUT/before-quiet.wav" vol -10 dB
-"$render" "$OUT/before-quiet.wav" "$OUT/after-quiet.wav" --threshold auto --loudness --json "$OUT/after-quiet.json"
+"$render" "$OUT/before-quiet.wav" "$OUT/after-quiet.wav" --threshold auto --json "$OUT/after-quiet.json"
 
 echo
 echo "demo: listen to $OUT/before.wav against $OUT/after.wav and $OUT/after-stronger.wav;"

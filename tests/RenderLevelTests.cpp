@@ -75,8 +75,9 @@ std::vector<double> eventStarts (const juce::File& csv)
 }
 } // namespace
 
-// The same voice recorded at three levels: --threshold auto treats it alike,
-// the fixed default threshold does not.
+// The same voice recorded at three levels: --threshold auto treats it alike
+// (the very same events, with the very same reduction), the fixed default
+// threshold does not.
 TEST (RenderLevels, AutoThresholdTreatsTheSameVoiceAlikeAtAnyLevel)
 {
     Folder folder;
@@ -84,6 +85,7 @@ TEST (RenderLevels, AutoThresholdTreatsTheSameVoiceAlikeAtAnyLevel)
     {
         double peak, mean, threshold;
         std::vector<double> starts;
+        juce::String events;
     };
     std::map<juce::String, std::vector<Result>> results; // "auto" or "fixed" -> per level
 
@@ -103,7 +105,8 @@ TEST (RenderLevels, AutoThresholdTreatsTheSameVoiceAlikeAtAnyLevel)
 
             const auto json = readJson (folder (name + ".json"));
             results[mode].push_back ({ (double) json["gainReductionDb"]["peak"], (double) json["gainReductionDb"]["mean"],
-                                       (double) json["parameters"]["threshold"], eventStarts (folder (name + ".csv")) });
+                                       (double) json["parameters"]["threshold"], eventStarts (folder (name + ".csv")),
+                                       folder (name + ".csv").loadFileAsString() });
             if (mode == "auto")
             {
                 EXPECT_NEAR ((double) json["thresholdAuto"]["thresholdDb"], (double) json["parameters"]["threshold"], 0.01);
@@ -116,14 +119,13 @@ TEST (RenderLevels, AutoThresholdTreatsTheSameVoiceAlikeAtAnyLevel)
     EXPECT_NEAR (results["auto"][2].threshold, results["auto"][1].threshold + 10.0, 0.1);
 
     const auto& a = results["auto"];
+    ASSERT_GT (a[1].starts.size(), 10u);
     for (size_t i : { 0u, 2u })
     {
         SCOPED_TRACE (i);
-        EXPECT_NEAR (a[i].mean, a[1].mean, 1.0);
-        EXPECT_NEAR (a[i].peak, a[1].peak, 1.0);
-        ASSERT_EQ (a[i].starts.size(), a[1].starts.size());
-        for (size_t e = 0; e < a[1].starts.size(); ++e)
-            EXPECT_NEAR (a[i].starts[e], a[1].starts[e], 0.010) << "event " << e;
+        EXPECT_EQ (a[i].mean, a[1].mean);
+        EXPECT_EQ (a[i].peak, a[1].peak);
+        EXPECT_EQ (a[i].events, a[1].events); // every event's start, end, peak and mean
     }
 
     // The fixed default: much more at +10 dB, almost nothing at -10 dB.
@@ -134,7 +136,8 @@ TEST (RenderLevels, AutoThresholdTreatsTheSameVoiceAlikeAtAnyLevel)
     EXPECT_GT (f[2].starts.size(), f[0].starts.size());
 }
 
-// EBU Tech 3341, case 1: a 1 kHz sine at -23 dBFS in both channels reads -23.0 LUFS.
+// EBU Tech 3341, case 1: a 1 kHz sine at -23 dBFS in both channels reads
+// -23.0 LUFS, on one line of the default summary.
 TEST (RenderLevels, LoudnessOfTheTech3341Sine)
 {
     Folder folder;
@@ -145,33 +148,57 @@ TEST (RenderLevels, LoudnessOfTheTech3341Sine)
             sine.setSample (ch, i, (float) (amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / 48000.0)));
     writeAudio (folder ("sine.wav"), sine);
 
-    const auto run = render ({ folder.path ("sine.wav"), folder.path ("out.wav"), "--loudness", "--json", folder.path ("s.json") });
+    const auto run = render ({ folder.path ("sine.wav"), folder.path ("out.wav"), "--json", folder.path ("s.json") });
     ASSERT_EQ (run.exitCode, 0) << run.output;
-    EXPECT_TRUE (run.output.contains ("-23.0 LUFS before")) << run.output;
+    int found = 0;
+    for (const auto& line : juce::StringArray::fromLines (run.output))
+        if (line.startsWith ("  loudness "))
+        {
+            ++found;
+            EXPECT_TRUE (line.contains ("-23.0 LUFS before") && line.contains ("; true peak -23.0 dBTP before")) << line;
+        }
+    EXPECT_EQ (found, 1) << run.output;
     const auto loudness = readJson (folder ("s.json"))["loudness"];
     EXPECT_NEAR ((double) loudness["inputLufs"], -23.0, 0.1);
     EXPECT_NEAR ((double) loudness["inputTruePeakDbtp"], -23.0, 0.1);
 }
 
-// The summary's loudness and true peak of the demo's speech are what a
-// second reading of the files (libebur128 over every sample) says.
+// The summary's loudness and true peak of the demo's speech, stereo and
+// mono, are what a second reading of the files (libebur128 over every
+// sample) says; also when IN's come from --threshold auto's first pass
+// (whose own figure counts a mono file twice, the summary's once).
 TEST (RenderLevels, LoudnessAgreesWithASecondReadingOfTheFiles)
 {
     Folder folder;
-    const auto in = demoSpeech (-20);
-    const auto run = render ({ in.getFullPathName(), folder.path ("out.wav"), "--loudness", "--bits", "32f", "--json",
-                               folder.path ("s.json") });
-    ASSERT_EQ (run.exitCode, 0) << run.output;
-    EXPECT_TRUE (run.output.contains ("loudness")) << run.output;
-    EXPECT_TRUE (run.output.contains ("true peak")) << run.output;
+    const auto stereo = demoSpeech (-20);
+    auto audio = readAudio (stereo).samples;
+    writeAudio (folder ("mono.wav"), juce::AudioBuffer<float> (audio.getArrayOfWritePointers(), 1, audio.getNumSamples()), 24);
 
-    const auto loudness = readJson (folder ("s.json"))["loudness"];
-    const auto before = ebur128Reading (in), after = ebur128Reading (folder ("out.wav"));
-    EXPECT_NEAR ((double) loudness["inputLufs"], before.lufs, 0.01);
-    EXPECT_NEAR ((double) loudness["outputLufs"], after.lufs, 0.01);
-    EXPECT_NEAR ((double) loudness["inputTruePeakDbtp"], before.dbtp, 0.01);
-    EXPECT_NEAR ((double) loudness["outputTruePeakDbtp"], after.dbtp, 0.01);
-    EXPECT_LT (after.lufs, before.lufs); // de-essing takes something away
+    for (const auto& in : { stereo, folder ("mono.wav") })
+        for (const bool autoThreshold : { false, true })
+        {
+            SCOPED_TRACE (in.getFileName() + (autoThreshold ? " with --threshold auto" : ""));
+            juce::StringArray args{ in.getFullPathName(), folder.path ("out.wav"), "--bits", "32f", "--json",
+                                    folder.path ("s.json"), "--quiet" };
+            if (autoThreshold)
+                args.addArray ({ "--threshold", "auto" });
+            const auto run = render (args);
+            ASSERT_EQ (run.exitCode, 0) << run.output;
+
+            const auto json = readJson (folder ("s.json"));
+            const auto loudness = json["loudness"];
+            const auto before = ebur128Reading (in), after = ebur128Reading (folder ("out.wav"));
+            EXPECT_NEAR ((double) loudness["inputLufs"], before.lufs, 0.01);
+            EXPECT_NEAR ((double) loudness["outputLufs"], after.lufs, 0.01);
+            EXPECT_NEAR ((double) loudness["inputTruePeakDbtp"], before.dbtp, 0.01);
+            EXPECT_NEAR ((double) loudness["outputTruePeakDbtp"], after.dbtp, 0.01);
+            EXPECT_LT (after.lufs, before.lufs); // de-essing takes something away
+            if (autoThreshold)
+            {
+                const double twice = in == stereo ? 0.0 : 10.0 * std::log10 (2.0);
+                EXPECT_NEAR ((double) json["thresholdAuto"]["inputLoudnessLufs"], before.lufs + twice, 0.01);
+            }
+        }
 }
 
 // Silence, or a file with no sibilance, cannot place the threshold: it says so

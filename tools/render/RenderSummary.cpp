@@ -90,9 +90,8 @@ juce::String RenderSummary::toText() const
             return " (" + juce::String (d >= 0 ? "+" : "") + juce::String (d, 1) + " " + unit + ")";
         };
         t << row ("  loudness") << lufs (loudnessIn) << " before, " << lufs (loudnessOut) << " after"
-          << lu (loudnessIn, loudnessOut, "LU") << "\n"
-          << row ("  true peak") << dbtp (truePeakIn) << " before, " << dbtp (truePeakOut) << " after"
-          << lu (truePeakIn, truePeakOut, "dB") << "\n";
+          << lu (loudnessIn, loudnessOut, "LU") << "; true peak " << dbtp (truePeakIn) << " before, "
+          << dbtp (truePeakOut) << " after" << lu (truePeakIn, truePeakOut, "dB") << "\n";
     }
 
     if (events >= 0)

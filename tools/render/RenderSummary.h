@@ -24,7 +24,7 @@ struct RenderSummary
     double autoLoudness = 0, autoOffset = 0, autoThreshold = 0;
     juce::String autoFallback;
 
-    // --loudness: minus infinity for silence.
+    // Integrated loudness and true peak of IN and OUT: minus infinity for silence.
     bool hasLoudness = false;
     double loudnessIn = 0, loudnessOut = 0, truePeakIn = 0, truePeakOut = 0;
 

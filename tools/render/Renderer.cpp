@@ -256,10 +256,12 @@ juce::Result Renderer::render (const std::function<bool (double)>& progress)
         summary.bandHighHz = meters->bands.highHz();
     }
 
-    // Measured where it is shown: the summary or the JSON, or a batch's line per file.
-    if (options.loudness && (measure || options.isBatch()))
-        for (auto& l : loudness)
-            l = std::make_unique<LoudnessMeter> (rate, numChannels, true);
+    if (measuresLoudness())
+    {
+        if (firstPassLoudness == nullptr) // IN's is known from --threshold auto's pass otherwise
+            loudness[0] = std::make_unique<LoudnessMeter> (rate, numChannels, true);
+        loudness[1] = std::make_unique<LoudnessMeter> (rate, numChannels, true);
+    }
 
     PendingFile audioFile (options.output);
     auto stream = std::make_unique<juce::FileOutputStream> (audioFile.file(), 1 << 16);
@@ -286,14 +288,15 @@ juce::Result Renderer::render (const std::function<bool (double)>& progress)
 
     std::vector<std::unique_ptr<PendingFile>> extras;
 
-    if (loudness[0] != nullptr)
+    if (loudness[1] != nullptr)
     {
-        for (auto& l : loudness)
-            l->finish();
+        auto& in = loudness[0] != nullptr ? *loudness[0] : *firstPassLoudness;
+        in.finish();
+        loudness[1]->finish();
         summary.hasLoudness = true;
-        summary.loudnessIn = loudness[0]->integratedLufs();
+        summary.loudnessIn = in.integratedLufs();
         summary.loudnessOut = loudness[1]->integratedLufs();
-        summary.truePeakIn = loudness[0]->truePeakDbtp();
+        summary.truePeakIn = in.truePeakDbtp();
         summary.truePeakOut = loudness[1]->truePeakDbtp();
     }
 
@@ -355,6 +358,11 @@ juce::Result Renderer::render (const std::function<bool (double)>& progress)
             return result;
 
     return juce::Result::ok();
+}
+
+bool Renderer::measuresLoudness() const
+{
+    return options.isBatch() ? options.loudness : measure && (! options.quiet || options.jsonFile != juce::File());
 }
 
 juce::Result Renderer::process (ZeriZaRirodAudioProcessor& processor, juce::AudioFormatWriter& writer, RenderMeters* meters,
@@ -474,7 +482,8 @@ juce::Result Renderer::chooseThreshold (ZeriZaRirodAudioProcessor& processor, co
     const auto value = [&] (Param p) { return processor.parameters.getRawParameterValue (params::id (p))->load(); };
     const auto edges = DeEsser::bandEdges (value (Param::frequency), 0.01f * value (Param::focus));
 
-    LoudnessMeter level (rate, numChannels, false, true);
+    // With its true peak when the summary shows IN's, which then needs no second measurement.
+    auto level = std::make_unique<LoudnessMeter> (rate, numChannels, measuresLoudness());
     BandEnergyMeter band (rate, numChannels, edges.low, edges.high);
     juce::AudioBuffer<float> buffer (numChannels, chunk);
     const auto pcm = PcmWavReader::open (options.input, *reader);
@@ -485,7 +494,7 @@ juce::Result Renderer::chooseThreshold (ZeriZaRirodAudioProcessor& processor, co
         if (! (pcm != nullptr ? pcm->read (buffer, n) : reader->read (&buffer, 0, n, pos, true, true)))
             return juce::Result::fail ("cannot read " + quoted (options.input) + " past "
                                        + juce::String ((double) pos / rate, 2) + " s: the file is damaged");
-        level.add (buffer, n);
+        level->add (buffer, n);
         band.add (buffer, buffer, n);
         if (progress != nullptr && ! progress (0.0))
             return juce::Result::fail ("interrupted; nothing was written");
@@ -493,7 +502,9 @@ juce::Result Renderer::chooseThreshold (ZeriZaRirodAudioProcessor& processor, co
 
     summary.thresholdAuto = true;
     summary.autoOffset = options.thresholdOffset;
-    summary.autoLoudness = level.integratedLufs();
+    summary.autoLoudness = level->dualMonoLufs();
+    if (measuresLoudness())
+        firstPassLoudness = std::move (level);
     const auto bandLevel = band.bandDb (BandEnergyMeter::Side::input);
 
     // The band meter reads mean power per channel, the loudness the channels' sum (dual mono for one).

@@ -46,6 +46,10 @@ private:
         (or leaves the default, with a note). */
     juce::Result chooseThreshold (ZeriZaRirodAudioProcessor&, const std::function<bool (double)>& progress);
 
+    /** Loudness and true peak are measured where they are shown: always in a
+        summary or JSON of one file, with --loudness on a batch's line per file. */
+    bool measuresLoudness() const;
+
     /** The whole audio pass; `meters` is null when nothing is measured. */
     juce::Result process (ZeriZaRirodAudioProcessor&, juce::AudioFormatWriter&, RenderMeters*,
                           const std::function<bool (double)>& progress);
@@ -69,6 +73,7 @@ private:
     juce::StringPairArray metadata;
     juce::ValueTree presetState;
     RenderSummary summary;
-    std::unique_ptr<class LoudnessMeter> loudness[2]; // IN and OUT, with --loudness
+    std::unique_ptr<class LoudnessMeter> loudness[2]; // IN and OUT, measured with the render
+    std::unique_ptr<class LoudnessMeter> firstPassLoudness; // IN, when --threshold auto's pass measured it
     juce::StringArray notes;
 };
