@@ -2,17 +2,19 @@
 
 #include "plugin/PluginProcessor.h"
 #include "plugin/base/StateXml.h"
-#include "tools/render/BandEnergyMeter.h"
+#include "tools/render/AutoThreshold.h"
+#include "tools/render/ChunkReader.h"
+#include "tools/render/ChunkWriter.h"
+#include "tools/render/Cores.h"
 #include "tools/render/EventMap.h"
 #include "tools/render/FlacTags.h"
 #include "tools/render/FloatWavHeader.h"
 #include "tools/render/LoudnessMeter.h"
 #include "tools/render/Mp3Format.h"
 #include "tools/render/OutputFile.h"
-#include "tools/render/PcmWavReader.h"
 #include "tools/render/PendingFile.h"
-#include "tools/render/Quantiser.h"
 #include "tools/render/RenderMeters.h"
+#include "tools/render/SignalStage.h"
 
 #include <mutex>
 
@@ -43,7 +45,7 @@ int bitsFor (juce::AudioFormat& format, const juce::AudioFormatReader& in)
 
 } // namespace
 
-Renderer::Renderer (const RenderOptions& o, bool m) : options (o), measure (m)
+Renderer::Renderer (const RenderOptions& o, bool m) : options (o), measure (m), threaded (availableCores() >= 2)
 {
     formats.registerFormat (new juce::WavAudioFormat(), true);
     formats.registerFormat (new juce::AiffAudioFormat(), false);
@@ -230,9 +232,15 @@ juce::Result Renderer::render (const std::function<bool (double)>& progress)
     };
     std::unique_ptr<ZeriZaRirodAudioProcessor, decltype (release)> processor (createProcessor().release(), release);
 
+    ChunkPipeline pipeline (numChannels, chunkFrames (options.blockSize), length);
+    juce::AudioBuffer<float> memory;
     if (options.thresholdAuto)
-        if (auto result = chooseThreshold (*processor, progress); result.failed())
+    {
+        if ((juce::int64) sizeof (float) * numChannels * length <= memoryLimit)
+            memory.setSize (numChannels, (int) length, false, false, true);
+        if (auto result = chooseThreshold (*processor, pipeline, memory, progress); result.failed())
             return result;
+    }
 
     for (auto p : params::all())
         summary.settings.emplace_back (p, processor->parameters.getRawParameterValue (params::id (p))->load());
@@ -273,7 +281,7 @@ juce::Result Renderer::render (const std::function<bool (double)>& progress)
         return juce::Result::fail ("cannot write " + quoted (options.output) + " as " + summary.outputFormat);
     stream.release();
 
-    if (auto result = process (*processor, *writer, meters.get(), progress); result.failed())
+    if (auto result = process (*processor, pipeline, memory, *writer, meters.get(), progress); result.failed())
         return result;
 
     writer.reset(); // completes the file's header
@@ -357,90 +365,33 @@ juce::Result Renderer::render (const std::function<bool (double)>& progress)
     return juce::Result::ok();
 }
 
-juce::Result Renderer::process (ZeriZaRirodAudioProcessor& processor, juce::AudioFormatWriter& writer, RenderMeters* meters,
+juce::Result Renderer::process (ZeriZaRirodAudioProcessor& processor, ChunkPipeline& pipeline,
+                                juce::AudioBuffer<float>& memory, juce::AudioFormatWriter& writer, RenderMeters* meters,
                                 const std::function<bool (double)>& progress)
 {
     const int numChannels = (int) reader->numChannels;
     const auto length = reader->lengthInSamples;
     const int chunk = chunkFrames (options.blockSize);
 
-    juce::AudioBuffer<float> buffer (numChannels, chunk);
-    juce::AudioBuffer<float> inputCopy (numChannels, meters != nullptr ? chunk : 0);
-    auto* loudIn = loudness[0].get();
-    auto* loudOut = loudness[1].get();
-    juce::HeapBlock<int> integers ((size_t) (numChannels * chunk));
-    const int* channels[2] = { integers.get(), integers.get() + chunk };
-    Quantiser quantiser (outputFloat ? 24 : outputBits, options.dither, numChannels);
-    juce::MidiBuffer midi;
-    const auto pcm = PcmWavReader::open (options.input, *reader);
-    const bool drawsPlot = options.plotFile != juce::File(); // the waveforms serve nothing else
+    ChunkReader fromFile (options.input, *reader);
+    const auto read = memory.getNumSamples() > 0 ? ChunkReader::fromMemory (memory) : ChunkPipeline::Stage (std::ref (fromFile));
+    SignalStage signal (processor, options.blockSize, numChannels, chunk,
+                        { meters, options.plotFile != juce::File(), loudness[0].get(), loudness[1].get() });
+    ChunkWriter write (writer, options.output, outputFloat, outputBits, options.dither, numChannels, chunk);
 
-    for (juce::int64 pos = 0; pos < length; pos += chunk)
-    {
-        const int n = (int) std::min<juce::int64> (chunk, length - pos);
-        if (! (pcm != nullptr ? pcm->read (buffer, n) : reader->read (&buffer, 0, n, pos, true, true)))
-            return juce::Result::fail ("cannot read " + quoted (options.input) + " past "
-                                       + juce::String ((double) pos / reader->sampleRate, 2) + " s: the file is damaged");
-
-        if (meters != nullptr)
+    const auto result = pipeline.run (
+        threaded, read,
+        [&] (ChunkPipeline::Chunk& c)
         {
-            // The band meters compare the input with the output over the same samples.
-            for (int ch = 0; ch < numChannels; ++ch)
-                inputCopy.copyFrom (ch, 0, buffer, ch, 0, n);
-            if (drawsPlot)
-                meters->plot.addInput (buffer, n, pos);
-        }
-        if (loudIn != nullptr)
-            loudIn->add (buffer, n);
+            signal (c);
+            if (progress != nullptr && ! progress ((double) (c.pos + c.n) / (double) length))
+                return juce::Result::fail ("interrupted; nothing was written");
+            return juce::Result::ok();
+        },
+        std::ref (write));
 
-        for (int done = 0; done < n;)
-        {
-            int count = juce::jmin (options.blockSize - (int) ((pos + done) % options.blockSize), n - done);
-            if (meters != nullptr)
-            {
-                // Host blocks are cut again at the meter's cells: the output stays the same to the bit.
-                const int cell = meters->reduction.cellSamples();
-                count = juce::jmin (count, cell - (int) ((pos + done) % cell));
-            }
-            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), numChannels, done, count);
-            processor.processBlock (block, midi);
-            if (meters != nullptr)
-                meters->reduction.add (pos + done, count, processor.gainReductionDb.load (std::memory_order_relaxed));
-            done += count;
-        }
-
-        juce::AudioBuffer<float> processed (buffer.getArrayOfWritePointers(), numChannels, n);
-        if (meters != nullptr)
-        {
-            meters->bands.add (inputCopy, processed, n);
-        }
-        if (loudOut != nullptr)
-            loudOut->add (processed, n);
-        if (meters != nullptr)
-        {
-            if (drawsPlot)
-                meters->plot.addOutput (processed, n, pos);
-        }
-
-        bool written = false;
-        if (outputFloat)
-            written = writer.writeFromAudioSampleBuffer (processed, 0, n);
-        else
-        {
-            for (int ch = 0; ch < numChannels; ++ch)
-                summary.clippedSamples +=
-                    quantiser.convert (buffer.getReadPointer (ch), integers.get() + ch * chunk, n, ch);
-            written = writer.write (channels, n);
-        }
-
-        if (! written)
-            return juce::Result::fail ("writing " + quoted (options.output) + " failed (is the disk full?)");
-
-        if (progress != nullptr && ! progress ((double) (pos + n) / (double) length))
-            return juce::Result::fail ("interrupted; nothing was written");
-    }
-
-    return juce::Result::ok();
+    summary.clippedSamples += write.clippedSamples();
+    return result;
 }
 
 juce::Result Renderer::finishFile (const juce::File& written)
@@ -463,65 +414,33 @@ juce::Result Renderer::finishFile (const juce::File& written)
     return juce::Result::ok();
 }
 
-juce::Result Renderer::chooseThreshold (ZeriZaRirodAudioProcessor& processor, const std::function<bool (double)>& progress)
+juce::Result Renderer::chooseThreshold (ZeriZaRirodAudioProcessor& processor, ChunkPipeline& pipeline,
+                                        juce::AudioBuffer<float>& memory, const std::function<bool (double)>& progress)
 {
-    const int numChannels = (int) reader->numChannels;
-    const auto length = reader->lengthInSamples;
-    const double rate = reader->sampleRate;
-    const int chunk = chunkFrames (options.blockSize);
-
     // The same band edges as the render's meters.
     const auto value = [&] (Param p) { return processor.parameters.getRawParameterValue (params::id (p))->load(); };
-    const auto edges = DeEsser::bandEdges (value (Param::frequency), 0.01f * value (Param::focus));
+    AutoThreshold level (reader->sampleRate, (int) reader->numChannels,
+                         DeEsser::bandEdges (value (Param::frequency), 0.01f * value (Param::focus)));
+    ChunkReader read (options.input, *reader, memory.getNumSamples() > 0 ? &memory : nullptr);
 
-    LoudnessMeter level (rate, numChannels, false, true);
-    BandEnergyMeter band (rate, numChannels, edges.low, edges.high);
-    juce::AudioBuffer<float> buffer (numChannels, chunk);
-    const auto pcm = PcmWavReader::open (options.input, *reader);
+    const auto result = pipeline.run (
+        threaded, std::ref (read),
+        [&] (ChunkPipeline::Chunk& c)
+        {
+            level.add (c.audio(), c.n);
+            if (progress != nullptr && ! progress (0.0))
+                return juce::Result::fail ("interrupted; nothing was written");
+            return juce::Result::ok();
+        },
+        nullptr);
+    if (result.failed())
+        return result;
 
-    for (juce::int64 pos = 0; pos < length; pos += chunk)
-    {
-        const int n = (int) std::min<juce::int64> (chunk, length - pos);
-        if (! (pcm != nullptr ? pcm->read (buffer, n) : reader->read (&buffer, 0, n, pos, true, true)))
-            return juce::Result::fail ("cannot read " + quoted (options.input) + " past "
-                                       + juce::String ((double) pos / rate, 2) + " s: the file is damaged");
-        level.add (buffer, n);
-        band.add (buffer, buffer, n);
-        if (progress != nullptr && ! progress (0.0))
-            return juce::Result::fail ("interrupted; nothing was written");
-    }
-
-    summary.thresholdAuto = true;
-    summary.autoOffset = options.thresholdOffset;
-    summary.autoLoudness = level.integratedLufs();
-    const auto bandLevel = band.bandDb (BandEnergyMeter::Side::input);
-
-    // The band meter reads mean power per channel, the loudness the channels' sum (dual mono for one).
-    if (! std::isfinite (summary.autoLoudness))
-        summary.autoFallback = "IN is silent (or quieter than -70 LUFS throughout)";
-    else if (! std::isfinite (bandLevel) || bandLevel < summary.autoLoudness - noSibilanceBelowLoudness)
-        summary.autoFallback = "IN has no sibilance (its sibilance band is more than "
-                               + formatNumber (noSibilanceBelowLoudness) + " dB below its loudness)";
-
-    const auto& range = params::info (Param::threshold);
-    if (summary.autoFallback.isNotEmpty())
-    {
-        summary.autoThreshold = value (Param::threshold); // the default, or the preset's
-        notes.add ("note: --threshold auto: " + summary.autoFallback + "; rendering with the default threshold "
-                   + formatNumber (summary.autoThreshold) + " dB");
-    }
-    else
-    {
-        const auto t = summary.autoLoudness + autoThresholdAboveLoudness + options.thresholdOffset;
-        summary.autoThreshold = juce::jlimit ((double) range.min, (double) range.max, t);
-        if (summary.autoThreshold != t)
-            notes.add ("note: --threshold auto: " + juce::String (t, 1) + " dB is outside Threshold's range; using "
-                       + formatNumber (summary.autoThreshold) + " dB");
-    }
+    const auto t = level.choose (options.thresholdOffset, value (Param::threshold), summary, notes);
 
     // Set as a host would before playing: prepareToPlay starts the signal path afresh at it.
     auto* threshold = processor.parameters.getParameter (params::id (Param::threshold));
-    threshold->setValueNotifyingHost (threshold->convertTo0to1 ((float) summary.autoThreshold));
+    threshold->setValueNotifyingHost (threshold->convertTo0to1 ((float) t));
     summary.autoThreshold = value (Param::threshold); // as the parameter holds it
     processor.prepareToPlay (reader->sampleRate, options.blockSize);
     return juce::Result::ok();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/render/ChunkPipeline.h"
 #include "tools/render/RenderOptions.h"
 #include "tools/render/RenderSummary.h"
 
@@ -36,6 +37,21 @@ public:
     /** Reads a preset file through the plug-in's own reader, or says why not. */
     static juce::Result readPresetFile (const juce::File& file, juce::ValueTree& state);
 
+    /** Whether one file's reading, signal path and writing run on three
+        threads (the default when this process has two cores or more), or
+        all on the caller's. The output is the same to the bit. */
+    void setThreaded (bool t) { threaded = t; }
+
+    /** --threshold auto measures IN before rendering it. A file whose
+        samples (as floats) take at most this much memory is read once: the
+        measuring pass keeps them and the render reads them from there
+        (floats take up to twice a WAV file's size). 384 MiB holds 17 minutes of
+        stereo at 48 kHz, and stays well within the memory per core of
+        shared machines and cluster nodes (a batch renders one file per
+        core); longer files are read twice. */
+    static constexpr juce::int64 defaultMemoryLimit = (juce::int64) 384 << 20;
+    void setMemoryLimit (juce::int64 bytes) { memoryLimit = bytes; }
+
 private:
     std::unique_ptr<ZeriZaRirodAudioProcessor> createProcessor() const;
     juce::Result checkOutputs() const;
@@ -43,24 +59,19 @@ private:
     juce::Result finishFile (const juce::File& written);
 
     /** --threshold auto: the first pass over IN, which sets the threshold
-        (or leaves the default, with a note). */
-    juce::Result chooseThreshold (ZeriZaRirodAudioProcessor&, const std::function<bool (double)>& progress);
+        (or leaves the default, with a note). When `memory` has room for
+        IN, it keeps what was read. */
+    juce::Result chooseThreshold (ZeriZaRirodAudioProcessor&, ChunkPipeline&, juce::AudioBuffer<float>& memory,
+                                  const std::function<bool (double)>& progress);
 
-    /** The whole audio pass; `meters` is null when nothing is measured. */
-    juce::Result process (ZeriZaRirodAudioProcessor&, juce::AudioFormatWriter&, RenderMeters*,
-                          const std::function<bool (double)>& progress);
-
-public:
-    /** Where --threshold auto puts Threshold for the demo's voice at its
-        level: integrated loudness (dual mono for mono files) plus this. */
-    static constexpr double autoThresholdAboveLoudness = 5.85;
-    /** A sibilance band this far below the loudness counts as none. */
-    static constexpr double noSibilanceBelowLoudness = 40.0;
-
-private:
+    /** The whole audio pass, from `memory` when it holds IN; `meters` is null when nothing is measured. */
+    juce::Result process (ZeriZaRirodAudioProcessor&, ChunkPipeline&, juce::AudioBuffer<float>& memory,
+                          juce::AudioFormatWriter&, RenderMeters*, const std::function<bool (double)>& progress);
 
     RenderOptions options;
     bool measure;
+    bool threaded;
+    juce::int64 memoryLimit = defaultMemoryLimit;
     juce::AudioFormatManager formats;
     std::unique_ptr<juce::AudioFormatReader> reader;
     juce::AudioFormat* outputFormat = nullptr;
