@@ -12,7 +12,7 @@ namespace
 struct Way
 {
     bool threaded;
-    bool readOnce; // --threshold auto keeps IN in memory after its measuring pass
+    bool readOnce; // --threshold auto keeps a decoded IN in memory after its measuring pass
 };
 
 struct Rendered
@@ -114,8 +114,8 @@ TEST (RenderPipeline, ThreadsAndOnePassChangeNoByte)
 TEST (RenderPipeline, AStoppedRenderLeavesTheEarlierOutput)
 {
     Folder folder;
-    writeAudio (folder ("in.wav"), speech (48000 * 6, 2, 1), 24);
-    const juce::StringArray args{ folder.path ("in.wav"), folder.path ("out.wav"), "--threshold", "auto", "--json",
+    writeAudio (folder ("in.flac"), speech (48000 * 6, 2, 1), 24);
+    const juce::StringArray args{ folder.path ("in.flac"), folder.path ("out.wav"), "--threshold", "auto", "--json",
                                   folder.path ("out.json") };
 
     struct Case
@@ -147,6 +147,6 @@ TEST (RenderPipeline, AStoppedRenderLeavesTheEarlierOutput)
 
             EXPECT_EQ (r.result.getErrorMessage(), c.message);
             EXPECT_EQ (folder ("out.wav").loadFileAsString(), "an earlier output");
-            EXPECT_EQ (strayFiles (folder, { "in.wav", "out.wav" }), juce::StringArray());
+            EXPECT_EQ (strayFiles (folder, { "in.flac", "out.wav" }), juce::StringArray());
         }
 }

@@ -126,6 +126,8 @@ int BatchRenderer::run (const std::function<bool()>& interrupted)
     std::mutex mutex;
     std::condition_variable finished;
     const auto threads = (size_t) juce::jmin (report.jobs, (int) report.entries.size());
+    // A file renders on three threads only where the batch leaves it two cores of its own.
+    threadedFiles = availableCores() >= 2 * (int) threads;
     std::vector<std::thread> workers;
     running = (int) threads;
 
@@ -213,6 +215,7 @@ void BatchRenderer::renderOne (BatchReport::Entry& entry, const std::function<bo
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
     Renderer renderer (one, false);
+    renderer.setThreaded (threadedFiles);
     if (const auto result = renderer.open(); result.failed())
         return finish (BatchReport::Status::failed, result.getErrorMessage());
 

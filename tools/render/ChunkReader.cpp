@@ -1,17 +1,18 @@
 #include "tools/render/ChunkReader.h"
 
+#include "tools/render/InputMemory.h"
 #include "tools/render/OutputFile.h"
 
 namespace
 {
-void pointAt (ChunkPipeline::Chunk& c, juce::AudioBuffer<float>& memory)
+void pointAt (ChunkPipeline::Chunk& c, const InputMemory& memory)
 {
     for (int ch = 0; ch < c.numChannels; ++ch)
-        c.channels[ch] = memory.getWritePointer (ch, (int) c.pos);
+        c.channels[ch] = memory.at (ch, c.pos);
 }
 } // namespace
 
-ChunkReader::ChunkReader (const juce::File& f, juce::AudioFormatReader& r, juce::AudioBuffer<float>* m)
+ChunkReader::ChunkReader (const juce::File& f, juce::AudioFormatReader& r, InputMemory* m)
     : file (f), reader (r), pcm (PcmWavReader::open (f, r)), memory (m)
 {
 }
@@ -28,7 +29,7 @@ juce::Result ChunkReader::operator() (ChunkPipeline::Chunk& c)
     return juce::Result::ok();
 }
 
-ChunkPipeline::Stage ChunkReader::fromMemory (juce::AudioBuffer<float>& memory)
+ChunkPipeline::Stage ChunkReader::fromMemory (const InputMemory& memory)
 {
     return [&memory] (ChunkPipeline::Chunk& c)
     {

@@ -3,6 +3,8 @@
 #include "tools/render/ChunkPipeline.h"
 #include "tools/render/PcmWavReader.h"
 
+class InputMemory;
+
 /** The reading stage of a render: IN's audio from the start onwards, 16- and
     24-bit WAV straight from its bytes, everything else through the format's
     own reader. Given room for the whole file, it reads each chunk into its
@@ -11,16 +13,16 @@
 class ChunkReader
 {
 public:
-    ChunkReader (const juce::File& file, juce::AudioFormatReader& reader, juce::AudioBuffer<float>* memory = nullptr);
+    ChunkReader (const juce::File& file, juce::AudioFormatReader& reader, InputMemory* memory = nullptr);
 
     juce::Result operator() (ChunkPipeline::Chunk& chunk);
 
     /** The reading stage of a pass over a file that `memory` already holds. */
-    static ChunkPipeline::Stage fromMemory (juce::AudioBuffer<float>& memory);
+    static ChunkPipeline::Stage fromMemory (const InputMemory& memory);
 
 private:
     juce::File file;
     juce::AudioFormatReader& reader;
     std::unique_ptr<PcmWavReader> pcm;
-    juce::AudioBuffer<float>* memory;
+    InputMemory* memory;
 };

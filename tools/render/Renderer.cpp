@@ -9,6 +9,7 @@
 #include "tools/render/EventMap.h"
 #include "tools/render/FlacTags.h"
 #include "tools/render/FloatWavHeader.h"
+#include "tools/render/InputMemory.h"
 #include "tools/render/LoudnessMeter.h"
 #include "tools/render/Mp3Format.h"
 #include "tools/render/OutputFile.h"
@@ -30,6 +31,12 @@ std::mutex processorLifetime;
 int chunkFrames (int blockSize) { return blockSize * juce::jmax (1, 32768 / blockSize); }
 
 juce::String quoted (const juce::File& f) { return OutputFile::quoted (f); }
+
+/** WAV or AIFF: samples stored as they are, not decoded. */
+bool isUncompressed (const juce::AudioFormatReader& r)
+{
+    return r.getFormatName().startsWith ("WAV") || r.getFormatName().startsWith ("AIFF");
+}
 
 /** The bit depth OUT can hold nearest to the input's; 32 means float for WAV. */
 int bitsFor (juce::AudioFormat& format, const juce::AudioFormatReader& in)
@@ -82,7 +89,7 @@ juce::Result Renderer::open()
 
     // An uncompressed file cut short still announces its full length; JUCE
     // would read silence for the missing part.
-    if (reader->getFormatName().startsWith ("WAV") || reader->getFormatName().startsWith ("AIFF"))
+    if (isUncompressed (*reader))
     {
         const auto bytes = reader->lengthInSamples * reader->numChannels * (juce::int64) (reader->bitsPerSample / 8);
         if (in.getSize() < bytes)
@@ -150,8 +157,7 @@ juce::Result Renderer::chooseDepth()
     summary.outputFormat = juce::String (outputBits) + "-bit " + (outputFloat ? "float " : "") + name;
     summary.dither = dithered ? "tpdf" : "none";
 
-    const bool lossy = ! reader->getFormatName().startsWith ("WAV") && ! reader->getFormatName().startsWith ("AIFF")
-                       && ! reader->getFormatName().startsWith ("FLAC");
+    const bool lossy = ! isUncompressed (*reader) && ! reader->getFormatName().startsWith ("FLAC");
     if (options.bits == 0 && ! lossy && (outputBits != (int) reader->bitsPerSample || outputFloat != inFloat))
         notes.add ("note: " + name + " has no " + juce::String (reader->bitsPerSample) + "-bit "
                    + (inFloat ? "float " : "integer ") + "format here; writing " + summary.outputFormat);
@@ -233,12 +239,15 @@ juce::Result Renderer::render (const std::function<bool (double)>& progress)
     std::unique_ptr<ZeriZaRirodAudioProcessor, decltype (release)> processor (createProcessor().release(), release);
 
     ChunkPipeline pipeline (numChannels, chunkFrames (options.blockSize), length);
-    juce::AudioBuffer<float> memory;
+    std::unique_ptr<InputMemory> memory;
     if (options.thresholdAuto)
     {
-        if ((juce::int64) sizeof (float) * numChannels * length <= memoryLimit)
-            memory.setSize (numChannels, (int) length, false, false, true);
-        if (auto result = chooseThreshold (*processor, pipeline, memory, progress); result.failed())
+        // Reading a WAV or AIFF file again is a copy from the page cache, which
+        // costs less than the first touch of fresh memory for its floats.
+        if (! isUncompressed (*reader) && (juce::int64) sizeof (float) * numChannels * length <= memoryLimit)
+            if (memory = std::make_unique<InputMemory> (numChannels, length); memory->isEmpty())
+                memory.reset();
+        if (auto result = chooseThreshold (*processor, pipeline, memory.get(), progress); result.failed())
             return result;
     }
 
@@ -281,7 +290,7 @@ juce::Result Renderer::render (const std::function<bool (double)>& progress)
         return juce::Result::fail ("cannot write " + quoted (options.output) + " as " + summary.outputFormat);
     stream.release();
 
-    if (auto result = process (*processor, pipeline, memory, *writer, meters.get(), progress); result.failed())
+    if (auto result = process (*processor, pipeline, memory.get(), *writer, meters.get(), progress); result.failed())
         return result;
 
     writer.reset(); // completes the file's header
@@ -366,7 +375,7 @@ juce::Result Renderer::render (const std::function<bool (double)>& progress)
 }
 
 juce::Result Renderer::process (ZeriZaRirodAudioProcessor& processor, ChunkPipeline& pipeline,
-                                juce::AudioBuffer<float>& memory, juce::AudioFormatWriter& writer, RenderMeters* meters,
+                                const InputMemory* memory, juce::AudioFormatWriter& writer, RenderMeters* meters,
                                 const std::function<bool (double)>& progress)
 {
     const int numChannels = (int) reader->numChannels;
@@ -374,7 +383,7 @@ juce::Result Renderer::process (ZeriZaRirodAudioProcessor& processor, ChunkPipel
     const int chunk = chunkFrames (options.blockSize);
 
     ChunkReader fromFile (options.input, *reader);
-    const auto read = memory.getNumSamples() > 0 ? ChunkReader::fromMemory (memory) : ChunkPipeline::Stage (std::ref (fromFile));
+    const auto read = memory != nullptr ? ChunkReader::fromMemory (*memory) : ChunkPipeline::Stage (std::ref (fromFile));
     SignalStage signal (processor, options.blockSize, numChannels, chunk,
                         { meters, options.plotFile != juce::File(), loudness[0].get(), loudness[1].get() });
     ChunkWriter write (writer, options.output, outputFloat, outputBits, options.dither, numChannels, chunk);
@@ -415,13 +424,13 @@ juce::Result Renderer::finishFile (const juce::File& written)
 }
 
 juce::Result Renderer::chooseThreshold (ZeriZaRirodAudioProcessor& processor, ChunkPipeline& pipeline,
-                                        juce::AudioBuffer<float>& memory, const std::function<bool (double)>& progress)
+                                        InputMemory* memory, const std::function<bool (double)>& progress)
 {
     // The same band edges as the render's meters.
     const auto value = [&] (Param p) { return processor.parameters.getRawParameterValue (params::id (p))->load(); };
     AutoThreshold level (reader->sampleRate, (int) reader->numChannels,
                          DeEsser::bandEdges (value (Param::frequency), 0.01f * value (Param::focus)));
-    ChunkReader read (options.input, *reader, memory.getNumSamples() > 0 ? &memory : nullptr);
+    ChunkReader read (options.input, *reader, memory);
 
     const auto result = pipeline.run (
         threaded, std::ref (read),

@@ -9,6 +9,7 @@
 #include <functional>
 
 class ZeriZaRirodAudioProcessor;
+class InputMemory;
 struct RenderMeters;
 
 /** Runs the real processor over an audio file the way a host renders a track,
@@ -42,13 +43,14 @@ public:
         all on the caller's. The output is the same to the bit. */
     void setThreaded (bool t) { threaded = t; }
 
-    /** --threshold auto measures IN before rendering it. A file whose
-        samples (as floats) take at most this much memory is read once: the
-        measuring pass keeps them and the render reads them from there
-        (floats take up to twice a WAV file's size). 384 MiB holds 17 minutes of
-        stereo at 48 kHz, and stays well within the memory per core of
-        shared machines and cluster nodes (a batch renders one file per
-        core); longer files are read twice. */
+    /** --threshold auto measures IN before rendering it. A file that must
+        be decoded (FLAC, Ogg Vorbis, MP3) and whose samples as floats take
+        at most this much memory is decoded once: the measuring pass keeps
+        the samples and the render reads them from there. 384 MiB holds 17
+        minutes of stereo at 48 kHz and stays well within the memory per
+        core of shared machines and cluster nodes (a batch renders one file
+        per core); longer files are decoded twice. WAV and AIFF files are
+        always read twice: the second read comes from the page cache. */
     static constexpr juce::int64 defaultMemoryLimit = (juce::int64) 384 << 20;
     void setMemoryLimit (juce::int64 bytes) { memoryLimit = bytes; }
 
@@ -61,11 +63,11 @@ private:
     /** --threshold auto: the first pass over IN, which sets the threshold
         (or leaves the default, with a note). When `memory` has room for
         IN, it keeps what was read. */
-    juce::Result chooseThreshold (ZeriZaRirodAudioProcessor&, ChunkPipeline&, juce::AudioBuffer<float>& memory,
+    juce::Result chooseThreshold (ZeriZaRirodAudioProcessor&, ChunkPipeline&, InputMemory* memory,
                                   const std::function<bool (double)>& progress);
 
     /** The whole audio pass, from `memory` when it holds IN; `meters` is null when nothing is measured. */
-    juce::Result process (ZeriZaRirodAudioProcessor&, ChunkPipeline&, juce::AudioBuffer<float>& memory,
+    juce::Result process (ZeriZaRirodAudioProcessor&, ChunkPipeline&, const InputMemory* memory,
                           juce::AudioFormatWriter&, RenderMeters*, const std::function<bool (double)>& progress);
 
     RenderOptions options;
