@@ -55,6 +55,9 @@ public:
     void setMemoryLimit (juce::int64 bytes) { memoryLimit = bytes; }
 
 private:
+    /** WAV or AIFF: samples stored as they are, not decoded. */
+    static bool isUncompressed (const juce::AudioFormatReader&);
+
     std::unique_ptr<ZeriZaRirodAudioProcessor> createProcessor() const;
     juce::Result checkOutputs() const;
     juce::Result chooseDepth();
