@@ -2,9 +2,10 @@
 // stereo WAV file to a 24-bit WAV file on one core, without its summary (as
 // --quiet) and with it (the default one-file form: meters, reduction), times
 // processBlock alone over the same audio in the same blocks, and prints the
-// ratios; then renders a batch of copies on every core. Times are the
-// thread's CPU time (what one core spends, whatever else the machine runs),
-// with the wall-clock time beside them.
+// ratios; then renders a batch of copies on every core.
+// Times are the process's CPU time (what the cores spend on it, whatever
+// else the machine runs; a render's helper threads included), with the
+// wall-clock time beside them.
 //
 //   zeri_render_bench [minutes of audio, default 5] [rounds, default 5]
 
@@ -28,7 +29,7 @@ double now() { return juce::Time::getMillisecondCounterHiRes() / 1000.0; }
 double cpuNow()
 {
     timespec t{};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
     return (double) t.tv_sec + 1e-9 * (double) t.tv_nsec;
 }
 
