@@ -54,7 +54,8 @@ juce::AudioBuffer<float> speech (int frames, int channels, int seed)
 }
 } // namespace
 
-// Chunks are 32768 frames at the default block size, 32634 at block 333.
+// Chunks are 32768 frames at the default block size, 32634 at block 333;
+// the threads hand them over four at a time.
 TEST (RenderPipeline, ThreadsAndOnePassChangeNoByte)
 {
     struct Case
@@ -70,7 +71,7 @@ TEST (RenderPipeline, ThreadsAndOnePassChangeNoByte)
         { "in.wav", 24, 2, 3 * 32768 + 1, { "--threshold", "auto", "--plot", "plot.png" } },
         { "in.wav", 16, 1, 70001, { "--block", "333", "--threshold", "auto-6" } },
         { "in.wav", 32, 2, 50000, { "--bits", "32f" } },
-        { "in.flac", 24, 2, 100000, { "--threshold", "auto", "--loudness", "--events", "events.csv" } },
+        { "in.flac", 24, 2, 9 * 32768 + 5, { "--threshold", "auto", "--loudness", "--events", "events.csv" } },
         { "in.ogg", 16, 2, 65537, { "--threshold", "auto", "--bits", "16" } },
         { "in.aiff", 16, 1, 40000, { "--dither", "none" } },
     };

@@ -8,29 +8,33 @@
 
 ChunkPipeline::ChunkPipeline (int c, int f, juce::int64 l) : numChannels (c), chunkFrames (f), length (l) {}
 
-ChunkPipeline::Chunk& ChunkPipeline::prepare (int slot, juce::int64 pos)
+ChunkPipeline::Chunk& ChunkPipeline::prepare (Group& g, int index, juce::int64 pos)
 {
-    auto& c = chunks[(size_t) slot];
+    auto& c = g.chunks[(size_t) index];
     c.pos = pos;
     c.n = (int) std::min<juce::int64> (chunkFrames, length - pos);
     c.numChannels = numChannels;
     for (int ch = 0; ch < numChannels; ++ch)
-        c.channels[ch] = storage[(size_t) slot].getWritePointer (ch);
+        c.channels[ch] = g.storage.getWritePointer (ch, index * chunkFrames);
     return c;
 }
 
 juce::Result ChunkPipeline::run (bool threaded, const Stage& read, const Stage& process, const Stage& write)
 {
-    const int slots = threaded ? buffers : 1;
-    storage.assign ((size_t) slots, juce::AudioBuffer<float> (numChannels, chunkFrames));
-    chunks.assign ((size_t) slots, Chunk());
+    const int perGroup = threaded ? chunksPerBuffer : 1;
+    groups.resize ((size_t) (threaded ? buffers : 1));
+    for (auto& g : groups)
+    {
+        g.storage.setSize (numChannels, chunkFrames * perGroup, false, false, true);
+        g.chunks.resize ((size_t) perGroup);
+    }
 
     if (threaded)
         return runThreaded (read, process, write);
 
     for (juce::int64 pos = 0; pos < length; pos += chunkFrames)
     {
-        auto& c = prepare (0, pos);
+        auto& c = prepare (groups[0], 0, pos);
         for (const auto* stage : { &read, &process, &write })
             if (*stage != nullptr)
                 if (auto result = (*stage) (c); result.failed())
@@ -62,18 +66,27 @@ juce::Result ChunkPipeline::runThreaded (const Stage& read, const Stage& process
     std::thread reader (
         [&]
         {
-            int slot = 0;
-            for (juce::int64 pos = 0; pos < length && empty.pop (slot); pos += chunkFrames)
+            juce::int64 pos = 0;
+            for (int slot = 0; pos < length && empty.pop (slot);)
             {
-                auto& c = prepare (slot, pos);
-                if (auto result = read (c); result.failed())
+                auto& g = groups[(size_t) slot];
+                bool failed = false;
+                for (g.count = 0; g.count < (int) g.chunks.size() && pos < length && ! failed; pos += chunkFrames)
                 {
-                    fail (c, result);
-                    break;
+                    auto& c = prepare (g, g.count, pos);
+                    if (auto result = read (c); result.failed())
+                    {
+                        fail (c, result);
+                        failed = true;
+                    }
+                    else
+                        ++g.count;
                 }
-                filled.push (slot);
+                filled.push (slot); // the chunks read before a failure still go on
+                if (failed)
+                    break;
             }
-            filled.close(); // the chunks read so far still go on
+            filled.close();
         });
 
     std::thread writer (
@@ -81,29 +94,39 @@ juce::Result ChunkPipeline::runThreaded (const Stage& read, const Stage& process
         {
             for (int slot = 0; processed.pop (slot);)
             {
-                if (write != nullptr)
-                    if (auto result = write (chunks[(size_t) slot]); result.failed())
-                    {
-                        fail (chunks[(size_t) slot], result);
-                        // Every chunk still on its way comes later in the file.
-                        empty.stop();
-                        filled.stop();
-                        processed.stop();
-                        break;
-                    }
+                auto& g = groups[(size_t) slot];
+                for (int i = 0; i < g.count; ++i)
+                    if (write != nullptr)
+                        if (auto result = write (g.chunks[(size_t) i]); result.failed())
+                        {
+                            fail (g.chunks[(size_t) i], result);
+                            // Every chunk still on its way comes later in the file.
+                            empty.stop();
+                            filled.stop();
+                            processed.stop();
+                            return;
+                        }
                 empty.push (slot);
             }
         });
 
     for (int slot = 0; filled.pop (slot);)
     {
-        if (auto result = process (chunks[(size_t) slot]); result.failed())
+        auto& g = groups[(size_t) slot];
+        bool failed = false;
+        for (int i = 0; i < g.count && ! failed; ++i)
+            if (auto result = process (g.chunks[(size_t) i]); result.failed())
+            {
+                fail (g.chunks[(size_t) i], result);
+                g.count = i; // what was processed is still written
+                failed = true;
+            }
+        processed.push (slot);
+        if (failed)
         {
-            fail (chunks[(size_t) slot], result);
-            empty.stop(); // no more reading; what was processed is still written
+            empty.stop(); // no more reading
             break;
         }
-        processed.push (slot);
     }
     processed.close();
 

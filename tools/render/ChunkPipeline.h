@@ -33,6 +33,10 @@ public:
     /** Buffers in flight when threaded: one being read, one processed, one
         written and one spare to even out their pace. */
     static constexpr int buffers = 4;
+    /** Chunks per buffer: a thread hands over this many at once, since waking
+        another thread costs about 0.1 ms on a virtual machine, close to what
+        one chunk's stage takes. */
+    static constexpr int chunksPerBuffer = 4;
 
     ChunkPipeline (int numChannels, int chunkFrames, juce::int64 length);
 
@@ -43,11 +47,18 @@ public:
     juce::Result run (bool threaded, const Stage& read, const Stage& process, const Stage& write);
 
 private:
+    /** A buffer's chunks, in file order; `count` of them go on to the next stage. */
+    struct Group
+    {
+        juce::AudioBuffer<float> storage;
+        std::vector<Chunk> chunks;
+        int count = 0;
+    };
+
     juce::Result runThreaded (const Stage& read, const Stage& process, const Stage& write);
-    Chunk& prepare (int slot, juce::int64 pos);
+    Chunk& prepare (Group&, int index, juce::int64 pos);
 
     int numChannels, chunkFrames;
     juce::int64 length;
-    std::vector<juce::AudioBuffer<float>> storage;
-    std::vector<Chunk> chunks;
+    std::vector<Group> groups;
 };
