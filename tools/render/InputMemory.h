@@ -2,10 +2,11 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-/** Room for a whole file's samples as floats, for --threshold auto to read
+/** Room for a whole file's samples as floats, for --threshold auto to decode
     IN once. It is taken in huge pages where the system gives them: in 4 KiB
     pages, the first touch of a 10-minute stereo file's floats (56,000 page
-    faults) costs more than decoding the file again on a virtual machine. */
+    faults) took 0.65-0.8 s on a virtual machine, about what decoding the
+    file again costs. */
 class InputMemory
 {
 public:

@@ -88,8 +88,9 @@ juce::Result Renderer::render (const std::function<bool (double)>& progress)
     std::unique_ptr<InputMemory> memory;
     if (options.thresholdAuto)
     {
-        // Reading a WAV or AIFF file again is a copy from the page cache, which
-        // costs less than the first touch of fresh memory for its floats.
+        // Reading a WAV or AIFF file again is a copy from the page cache: no
+        // dearer than fresh memory for its floats, and far cheaper when the
+        // kernel has no huge pages at hand.
         if (! isUncompressed (*reader) && (juce::int64) sizeof (float) * numChannels * length <= memoryLimit)
             if (memory = std::make_unique<InputMemory> (numChannels, length); memory->isEmpty())
                 memory.reset();
