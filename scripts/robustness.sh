@@ -6,8 +6,9 @@
 #      tests (editors opened and closed included) and our LV2 plug-in and its
 #      editor in a host built on lilv, then every fuzz target for
 #      FUZZ_SECONDS each;
-#   2. ThreadSanitizer: the concurrent stress tests, one with the editor open
-#      (that tree builds only them).
+#   2. ThreadSanitizer: the concurrent stress tests, one with the editor open,
+#      and the renderer's reading and writing threads, one file's and a
+#      batch's (that tree builds only these tests).
 # Any sanitizer report or broken fuzz invariant fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -83,9 +84,10 @@ stage_end
 
 stage_begin "TSan build"
 cmake -S . -B "$TSAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZERI_SANITIZE=thread >/dev/null
-cmake --build "$TSAN_DIR" --target zeri_stress_tests
+cmake --build "$TSAN_DIR" --target zeri_stress_tests zeri_render_tests
 stage_end
 
 stage_begin "TSan stress"
 xvfb-run -a -s "-screen 0 1920x1055x24" "$TSAN_DIR/tests/zeri_stress_tests" --gtest_filter='Stress*'
+"$TSAN_DIR/tests/zeri_render_tests" --gtest_filter='RenderPipeline.*:Render.AnInterrupted*:BatchRender.*'
 stage_end

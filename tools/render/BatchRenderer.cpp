@@ -1,5 +1,6 @@
 #include "tools/render/BatchRenderer.h"
 
+#include "tools/render/Cores.h"
 #include "tools/render/Mp3Format.h"
 #include "tools/render/OutputFile.h"
 #include "tools/render/PendingFile.h"
@@ -10,7 +11,6 @@
 #include <iostream>
 #include <mutex>
 #include <optional>
-#include <sched.h>
 #include <thread>
 #include <unistd.h>
 
@@ -32,14 +32,7 @@ BatchRenderer::BatchRenderer (const RenderOptions& o) : options (o)
     report.shardCount = options.shardCount;
 }
 
-int BatchRenderer::defaultJobs()
-{
-    // The cores this process may use: a scheduler's allocation, not the machine's.
-    cpu_set_t set;
-    if (sched_getaffinity (0, sizeof (set), &set) == 0)
-        return juce::jmax (1, CPU_COUNT (&set));
-    return juce::jmax (1, (int) std::thread::hardware_concurrency());
-}
+int BatchRenderer::defaultJobs() { return availableCores(); }
 
 double BatchRenderer::totalAudioSeconds() const
 {
@@ -133,6 +126,8 @@ int BatchRenderer::run (const std::function<bool()>& interrupted)
     std::mutex mutex;
     std::condition_variable finished;
     const auto threads = (size_t) juce::jmin (report.jobs, (int) report.entries.size());
+    // A file renders on three threads only where the batch leaves it two cores of its own.
+    threadedFiles = availableCores() >= 2 * (int) threads;
     std::vector<std::thread> workers;
     running = (int) threads;
 
@@ -220,6 +215,7 @@ void BatchRenderer::renderOne (BatchReport::Entry& entry, const std::function<bo
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
     Renderer renderer (one, false);
+    renderer.setThreaded (threadedFiles);
     if (const auto result = renderer.open(); result.failed())
         return finish (BatchReport::Status::failed, result.getErrorMessage());
 

@@ -28,6 +28,7 @@ private:
 
     RenderOptions options;
     BatchReport report;
+    bool threadedFiles = false;
     std::atomic<int> filesDone { 0 };
     std::atomic<juce::int64> audioMicrosDone { 0 };
 };

@@ -4,6 +4,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <csignal>
 #include <iostream>
 #include <optional>
@@ -11,7 +12,10 @@
 
 namespace
 {
-volatile std::sig_atomic_t interrupted = 0;
+// Set by the handler on whichever thread the signal lands, read by the
+// others: a lock-free atomic, which a handler may write.
+std::atomic<int> interrupted { 0 };
+static_assert (std::atomic<int>::is_always_lock_free);
 
 void onSignal (int) { interrupted = 1; }
 

@@ -1,18 +1,20 @@
 #include "tools/render/Renderer.h"
 
 #include "plugin/PluginProcessor.h"
-#include "plugin/base/StateXml.h"
-#include "tools/render/BandEnergyMeter.h"
+#include "tools/render/AutoThreshold.h"
+#include "tools/render/ChunkReader.h"
+#include "tools/render/ChunkWriter.h"
+#include "tools/render/Cores.h"
 #include "tools/render/EventMap.h"
 #include "tools/render/FlacTags.h"
 #include "tools/render/FloatWavHeader.h"
+#include "tools/render/InputMemory.h"
 #include "tools/render/LoudnessMeter.h"
 #include "tools/render/Mp3Format.h"
 #include "tools/render/OutputFile.h"
-#include "tools/render/PcmWavReader.h"
 #include "tools/render/PendingFile.h"
-#include "tools/render/Quantiser.h"
 #include "tools/render/RenderMeters.h"
+#include "tools/render/SignalStage.h"
 
 #include <mutex>
 
@@ -28,22 +30,9 @@ std::mutex processorLifetime;
 int chunkFrames (int blockSize) { return blockSize * juce::jmax (1, 32768 / blockSize); }
 
 juce::String quoted (const juce::File& f) { return OutputFile::quoted (f); }
-
-/** The bit depth OUT can hold nearest to the input's; 32 means float for WAV. */
-int bitsFor (juce::AudioFormat& format, const juce::AudioFormatReader& in)
-{
-    const auto possible = format.getPossibleBitDepths();
-    const int wanted = in.usesFloatingPointData ? 32 : (int) in.bitsPerSample;
-
-    if (possible.contains (wanted))
-        return wanted;
-
-    return wanted > possible.getLast() ? possible.getLast() : possible.getFirst();
-}
-
 } // namespace
 
-Renderer::Renderer (const RenderOptions& o, bool m) : options (o), measure (m)
+Renderer::Renderer (const RenderOptions& o, bool m) : options (o), measure (m), threaded (availableCores() >= 2)
 {
     formats.registerFormat (new juce::WavAudioFormat(), true);
     formats.registerFormat (new juce::AiffAudioFormat(), false);
@@ -53,141 +42,6 @@ Renderer::Renderer (const RenderOptions& o, bool m) : options (o), measure (m)
 }
 
 Renderer::~Renderer() = default;
-
-juce::Result Renderer::open()
-{
-    const auto& in = options.input;
-
-    if (in.isDirectory())
-        return juce::Result::fail (quoted (in) + " is a folder, not an audio file");
-    if (! in.existsAsFile())
-        return juce::Result::fail ("cannot read " + quoted (in) + ": no such file");
-    if (juce::FileInputStream stream (in); ! stream.openedOk())
-        return juce::Result::fail ("cannot read " + quoted (in) + ": "
-                                   + stream.getStatus().getErrorMessage().trim().toLowerCase());
-
-    if (in.getSize() == 0)
-        return juce::Result::fail (quoted (in) + " is empty");
-
-    reader.reset (formats.createReaderFor (in));
-    if (reader == nullptr || reader->sampleRate <= 0 || reader->numChannels == 0)
-        return juce::Result::fail (quoted (in) + " is not a readable WAV, AIFF, FLAC, Ogg Vorbis or MP3 file (unsupported or corrupt)");
-    if (reader->numChannels > 2)
-        return juce::Result::fail (quoted (in) + " has " + juce::String (reader->numChannels)
-                                   + " channels; only mono and stereo files can be rendered");
-    if (reader->lengthInSamples <= 0)
-        return juce::Result::fail (quoted (in) + " holds no audio");
-
-    // An uncompressed file cut short still announces its full length; JUCE
-    // would read silence for the missing part.
-    if (reader->getFormatName().startsWith ("WAV") || reader->getFormatName().startsWith ("AIFF"))
-    {
-        const auto bytes = reader->lengthInSamples * reader->numChannels * (juce::int64) (reader->bitsPerSample / 8);
-        if (in.getSize() < bytes)
-            return juce::Result::fail (quoted (in) + " is truncated: it holds less audio than its header announces");
-    }
-
-    if (options.presetFile != juce::File())
-        if (auto result = readPresetFile (options.presetFile, presetState); result.failed())
-            return result;
-
-    outputFormat = formats.findFormatForFileExtension (options.output.getFileExtension());
-    if (outputFormat == nullptr || ! outputFormat->canDoStereo() || outputFormat->getPossibleBitDepths().isEmpty()
-        || dynamic_cast<juce::OggVorbisAudioFormat*> (outputFormat) != nullptr
-        || options.output.hasFileExtension ("mp3"))
-        return juce::Result::fail ("cannot write " + quoted (options.output)
-                                   + ": its extension must name the format (.wav, .aif, .aiff or .flac)");
-
-    if (auto result = checkOutputs(); result.failed())
-        return result;
-
-    summary.inputName = in.getFileName();
-    summary.outputName = options.output.getFileName();
-    summary.seconds = (double) reader->lengthInSamples / reader->sampleRate;
-    summary.channels = (int) reader->numChannels;
-    summary.sampleRate = reader->sampleRate;
-    summary.blockSize = options.blockSize;
-
-    if (auto result = chooseDepth(); result.failed())
-        return result;
-
-    // Each format's writer takes the keys its own reader gives.
-    if (reader->getFormatName() == outputFormat->getFormatName())
-        metadata = reader->metadataValues;
-    else if (reader->metadataValues.size() > 0)
-        notes.add ("note: the metadata of " + quoted (in) + " is not carried over into another format");
-
-    return juce::Result::ok();
-}
-
-juce::Result Renderer::readPresetFile (const juce::File& file, juce::ValueTree& state)
-{
-    if (! file.existsAsFile())
-        return juce::Result::fail ("cannot read preset file " + quoted (file) + ": no such file");
-
-    juce::String why;
-    state = stateXml::fromFile (file, &why);
-    if (! state.isValid())
-        return juce::Result::fail (quoted (file) + " is not a preset file: " + why);
-    return juce::Result::ok();
-}
-
-juce::Result Renderer::chooseDepth()
-{
-    const auto name = outputFormat->getFormatName().upToFirstOccurrenceOf (" ", false, false);
-    const bool isWav = name == "WAV";
-    const bool inFloat = reader->usesFloatingPointData;
-
-    if (options.bits == 32 && ! isWav)
-        return juce::Result::fail ("cannot write " + quoted (options.output) + ": " + name
-                                   + " holds no 32-bit float; choose --bits 16 or 24, or a .wav output");
-
-    outputBits = options.bits != 0 ? options.bits : bitsFor (*outputFormat, *reader);
-    outputFloat = outputBits == 32 && isWav;
-    const bool dithered = options.dither && ! outputFloat;
-    summary.outputFormat = juce::String (outputBits) + "-bit " + (outputFloat ? "float " : "") + name;
-    summary.dither = dithered ? "tpdf" : "none";
-
-    const bool lossy = ! reader->getFormatName().startsWith ("WAV") && ! reader->getFormatName().startsWith ("AIFF")
-                       && ! reader->getFormatName().startsWith ("FLAC");
-    if (options.bits == 0 && ! lossy && (outputBits != (int) reader->bitsPerSample || outputFloat != inFloat))
-        notes.add ("note: " + name + " has no " + juce::String (reader->bitsPerSample) + "-bit "
-                   + (inFloat ? "float " : "integer ") + "format here; writing " + summary.outputFormat);
-
-    return juce::Result::ok();
-}
-
-juce::Result Renderer::checkOutputs() const
-{
-    const std::vector<std::pair<juce::File, juce::String>> outputs{ { options.output, "output" },
-                                                                    { options.plotFile, "plot" },
-                                                                    { options.jsonFile, "JSON summary" },
-                                                                    { options.eventsFile, "events file" },
-                                                                    { options.labelsFile, "labels file" } };
-
-    for (size_t i = 0; i < outputs.size(); ++i)
-    {
-        const auto& [file, what] = outputs[i];
-        if (file == juce::File())
-            continue;
-
-        if (OutputFile::isSameFile (file, options.input))
-            return juce::Result::fail ("the " + what + " " + quoted (file) + " is the input file; choose another name");
-        if (options.presetFile != juce::File() && OutputFile::isSameFile (file, options.presetFile))
-            return juce::Result::fail ("the " + what + " " + quoted (file)
-                                       + " is the preset file; choose another name");
-
-        for (size_t j = 0; j < i; ++j)
-            if (outputs[j].first != juce::File() && OutputFile::isSameFile (file, outputs[j].first))
-                return juce::Result::fail ("the " + what + " and the " + outputs[j].second + " are both "
-                                           + quoted (file));
-
-        if (const auto why = OutputFile::whyNotWritable (file); why.isNotEmpty())
-            return juce::Result::fail ("cannot write " + quoted (file) + ": " + why);
-    }
-
-    return juce::Result::ok();
-}
 
 std::unique_ptr<ZeriZaRirodAudioProcessor> Renderer::createProcessor() const
 {
@@ -230,9 +84,19 @@ juce::Result Renderer::render (const std::function<bool (double)>& progress)
     };
     std::unique_ptr<ZeriZaRirodAudioProcessor, decltype (release)> processor (createProcessor().release(), release);
 
+    ChunkPipeline pipeline (numChannels, chunkFrames (options.blockSize), length);
+    std::unique_ptr<InputMemory> memory;
     if (options.thresholdAuto)
-        if (auto result = chooseThreshold (*processor, progress); result.failed())
+    {
+        // Reading a WAV or AIFF file again is a copy from the page cache: no
+        // dearer than fresh memory for its floats, and far cheaper when the
+        // kernel has no huge pages at hand.
+        if (! isUncompressed (*reader) && (juce::int64) sizeof (float) * numChannels * length <= memoryLimit)
+            if (memory = std::make_unique<InputMemory> (numChannels, length); memory->isEmpty())
+                memory.reset();
+        if (auto result = chooseThreshold (*processor, pipeline, memory.get(), progress); result.failed())
             return result;
+    }
 
     for (auto p : params::all())
         summary.settings.emplace_back (p, processor->parameters.getRawParameterValue (params::id (p))->load());
@@ -275,7 +139,7 @@ juce::Result Renderer::render (const std::function<bool (double)>& progress)
         return juce::Result::fail ("cannot write " + quoted (options.output) + " as " + summary.outputFormat);
     stream.release();
 
-    if (auto result = process (*processor, *writer, meters.get(), progress); result.failed())
+    if (auto result = process (*processor, pipeline, memory.get(), *writer, meters.get(), progress); result.failed())
         return result;
 
     writer.reset(); // completes the file's header
@@ -365,90 +229,33 @@ bool Renderer::measuresLoudness() const
     return options.isBatch() ? options.loudness : measure && (! options.quiet || options.jsonFile != juce::File());
 }
 
-juce::Result Renderer::process (ZeriZaRirodAudioProcessor& processor, juce::AudioFormatWriter& writer, RenderMeters* meters,
+juce::Result Renderer::process (ZeriZaRirodAudioProcessor& processor, ChunkPipeline& pipeline,
+                                const InputMemory* memory, juce::AudioFormatWriter& writer, RenderMeters* meters,
                                 const std::function<bool (double)>& progress)
 {
     const int numChannels = (int) reader->numChannels;
     const auto length = reader->lengthInSamples;
     const int chunk = chunkFrames (options.blockSize);
 
-    juce::AudioBuffer<float> buffer (numChannels, chunk);
-    juce::AudioBuffer<float> inputCopy (numChannels, meters != nullptr ? chunk : 0);
-    auto* loudIn = loudness[0].get();
-    auto* loudOut = loudness[1].get();
-    juce::HeapBlock<int> integers ((size_t) (numChannels * chunk));
-    const int* channels[2] = { integers.get(), integers.get() + chunk };
-    Quantiser quantiser (outputFloat ? 24 : outputBits, options.dither, numChannels);
-    juce::MidiBuffer midi;
-    const auto pcm = PcmWavReader::open (options.input, *reader);
-    const bool drawsPlot = options.plotFile != juce::File(); // the waveforms serve nothing else
+    ChunkReader fromFile (options.input, *reader);
+    const auto read = memory != nullptr ? ChunkReader::fromMemory (*memory) : ChunkPipeline::Stage (std::ref (fromFile));
+    SignalStage signal (processor, options.blockSize, numChannels, chunk,
+                        { meters, options.plotFile != juce::File(), loudness[0].get(), loudness[1].get() });
+    ChunkWriter write (writer, options.output, outputFloat, outputBits, options.dither, numChannels, chunk);
 
-    for (juce::int64 pos = 0; pos < length; pos += chunk)
-    {
-        const int n = (int) std::min<juce::int64> (chunk, length - pos);
-        if (! (pcm != nullptr ? pcm->read (buffer, n) : reader->read (&buffer, 0, n, pos, true, true)))
-            return juce::Result::fail ("cannot read " + quoted (options.input) + " past "
-                                       + juce::String ((double) pos / reader->sampleRate, 2) + " s: the file is damaged");
-
-        if (meters != nullptr)
+    const auto result = pipeline.run (
+        threaded, read,
+        [&] (ChunkPipeline::Chunk& c)
         {
-            // The band meters compare the input with the output over the same samples.
-            for (int ch = 0; ch < numChannels; ++ch)
-                inputCopy.copyFrom (ch, 0, buffer, ch, 0, n);
-            if (drawsPlot)
-                meters->plot.addInput (buffer, n, pos);
-        }
-        if (loudIn != nullptr)
-            loudIn->add (buffer, n);
+            signal (c);
+            if (progress != nullptr && ! progress ((double) (c.pos + c.n) / (double) length))
+                return juce::Result::fail ("interrupted; nothing was written");
+            return juce::Result::ok();
+        },
+        std::ref (write));
 
-        for (int done = 0; done < n;)
-        {
-            int count = juce::jmin (options.blockSize - (int) ((pos + done) % options.blockSize), n - done);
-            if (meters != nullptr)
-            {
-                // Host blocks are cut again at the meter's cells: the output stays the same to the bit.
-                const int cell = meters->reduction.cellSamples();
-                count = juce::jmin (count, cell - (int) ((pos + done) % cell));
-            }
-            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), numChannels, done, count);
-            processor.processBlock (block, midi);
-            if (meters != nullptr)
-                meters->reduction.add (pos + done, count, processor.gainReductionDb.load (std::memory_order_relaxed));
-            done += count;
-        }
-
-        juce::AudioBuffer<float> processed (buffer.getArrayOfWritePointers(), numChannels, n);
-        if (meters != nullptr)
-        {
-            meters->bands.add (inputCopy, processed, n);
-        }
-        if (loudOut != nullptr)
-            loudOut->add (processed, n);
-        if (meters != nullptr)
-        {
-            if (drawsPlot)
-                meters->plot.addOutput (processed, n, pos);
-        }
-
-        bool written = false;
-        if (outputFloat)
-            written = writer.writeFromAudioSampleBuffer (processed, 0, n);
-        else
-        {
-            for (int ch = 0; ch < numChannels; ++ch)
-                summary.clippedSamples +=
-                    quantiser.convert (buffer.getReadPointer (ch), integers.get() + ch * chunk, n, ch);
-            written = writer.write (channels, n);
-        }
-
-        if (! written)
-            return juce::Result::fail ("writing " + quoted (options.output) + " failed (is the disk full?)");
-
-        if (progress != nullptr && ! progress ((double) (pos + n) / (double) length))
-            return juce::Result::fail ("interrupted; nothing was written");
-    }
-
-    return juce::Result::ok();
+    summary.clippedSamples += write.clippedSamples();
+    return result;
 }
 
 juce::Result Renderer::finishFile (const juce::File& written)
@@ -471,68 +278,36 @@ juce::Result Renderer::finishFile (const juce::File& written)
     return juce::Result::ok();
 }
 
-juce::Result Renderer::chooseThreshold (ZeriZaRirodAudioProcessor& processor, const std::function<bool (double)>& progress)
+juce::Result Renderer::chooseThreshold (ZeriZaRirodAudioProcessor& processor, ChunkPipeline& pipeline,
+                                        InputMemory* memory, const std::function<bool (double)>& progress)
 {
-    const int numChannels = (int) reader->numChannels;
-    const auto length = reader->lengthInSamples;
-    const double rate = reader->sampleRate;
-    const int chunk = chunkFrames (options.blockSize);
-
     // The same band edges as the render's meters.
     const auto value = [&] (Param p) { return processor.parameters.getRawParameterValue (params::id (p))->load(); };
-    const auto edges = DeEsser::bandEdges (value (Param::frequency), 0.01f * value (Param::focus));
-
     // With its true peak when the summary shows IN's, which then needs no second measurement.
-    auto level = std::make_unique<LoudnessMeter> (rate, numChannels, measuresLoudness());
-    BandEnergyMeter band (rate, numChannels, edges.low, edges.high);
-    juce::AudioBuffer<float> buffer (numChannels, chunk);
-    const auto pcm = PcmWavReader::open (options.input, *reader);
+    AutoThreshold level (reader->sampleRate, (int) reader->numChannels,
+                         DeEsser::bandEdges (value (Param::frequency), 0.01f * value (Param::focus)), measuresLoudness());
+    ChunkReader read (options.input, *reader, memory);
 
-    for (juce::int64 pos = 0; pos < length; pos += chunk)
-    {
-        const int n = (int) std::min<juce::int64> (chunk, length - pos);
-        if (! (pcm != nullptr ? pcm->read (buffer, n) : reader->read (&buffer, 0, n, pos, true, true)))
-            return juce::Result::fail ("cannot read " + quoted (options.input) + " past "
-                                       + juce::String ((double) pos / rate, 2) + " s: the file is damaged");
-        level->add (buffer, n);
-        band.add (buffer, buffer, n);
-        if (progress != nullptr && ! progress (0.0))
-            return juce::Result::fail ("interrupted; nothing was written");
-    }
+    const auto result = pipeline.run (
+        threaded, std::ref (read),
+        [&] (ChunkPipeline::Chunk& c)
+        {
+            level.add (c.audio(), c.n);
+            if (progress != nullptr && ! progress (0.0))
+                return juce::Result::fail ("interrupted; nothing was written");
+            return juce::Result::ok();
+        },
+        nullptr);
+    if (result.failed())
+        return result;
 
-    summary.thresholdAuto = true;
-    summary.autoOffset = options.thresholdOffset;
-    summary.autoLoudness = level->dualMonoLufs();
+    const auto t = level.choose (options.thresholdOffset, value (Param::threshold), summary, notes);
     if (measuresLoudness())
-        firstPassLoudness = std::move (level);
-    const auto bandLevel = band.bandDb (BandEnergyMeter::Side::input);
-
-    // The band meter reads mean power per channel, the loudness the channels' sum (dual mono for one).
-    if (! std::isfinite (summary.autoLoudness))
-        summary.autoFallback = "IN is silent (or quieter than -70 LUFS throughout)";
-    else if (! std::isfinite (bandLevel) || bandLevel < summary.autoLoudness - noSibilanceBelowLoudness)
-        summary.autoFallback = "IN has no sibilance (its sibilance band is more than "
-                               + formatNumber (noSibilanceBelowLoudness) + " dB below its loudness)";
-
-    const auto& range = params::info (Param::threshold);
-    if (summary.autoFallback.isNotEmpty())
-    {
-        summary.autoThreshold = value (Param::threshold); // the default, or the preset's
-        notes.add ("note: --threshold auto: " + summary.autoFallback + "; rendering with the default threshold "
-                   + formatNumber (summary.autoThreshold) + " dB");
-    }
-    else
-    {
-        const auto t = summary.autoLoudness + autoThresholdAboveLoudness + options.thresholdOffset;
-        summary.autoThreshold = juce::jlimit ((double) range.min, (double) range.max, t);
-        if (summary.autoThreshold != t)
-            notes.add ("note: --threshold auto: " + juce::String (t, 1) + " dB is outside Threshold's range; using "
-                       + formatNumber (summary.autoThreshold) + " dB");
-    }
+        firstPassLoudness = level.takeLoudness();
 
     // Set as a host would before playing: prepareToPlay starts the signal path afresh at it.
     auto* threshold = processor.parameters.getParameter (params::id (Param::threshold));
-    threshold->setValueNotifyingHost (threshold->convertTo0to1 ((float) summary.autoThreshold));
+    threshold->setValueNotifyingHost (threshold->convertTo0to1 ((float) t));
     summary.autoThreshold = value (Param::threshold); // as the parameter holds it
     processor.prepareToPlay (reader->sampleRate, options.blockSize);
     return juce::Result::ok();
