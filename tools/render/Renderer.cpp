@@ -239,12 +239,29 @@ juce::Result Renderer::process (ZeriZaRirodAudioProcessor& processor, ChunkPipel
 
     ChunkReader fromFile (options.input, *reader);
     const auto read = memory != nullptr ? ChunkReader::fromMemory (*memory) : ChunkPipeline::Stage (std::ref (fromFile));
-    SignalStage signal (processor, options.blockSize, numChannels, chunk,
-                        { meters, options.plotFile != juce::File(), loudness[0].get(), loudness[1].get() });
+    SignalStage signal (processor, options.blockSize, numChannels, chunk, { meters, options.plotFile != juce::File() });
     ChunkWriter write (writer, options.output, outputFloat, outputBits, options.dither, numChannels, chunk);
 
+    // IN's loudness is measured as it is read and OUT's as it is written: the
+    // signal path's thread has the most to do, the other two time to spare.
+    auto* const loudnessIn = loudness[0].get();
+    auto* const loudnessOut = loudness[1].get();
+    const ChunkPipeline::Stage readAndMeasure = [&read, loudnessIn] (ChunkPipeline::Chunk& c)
+    {
+        auto result = read (c);
+        if (loudnessIn != nullptr && result.wasOk())
+            loudnessIn->add (c.audio(), c.n);
+        return result;
+    };
+    const ChunkPipeline::Stage measureAndWrite = [&write, loudnessOut] (ChunkPipeline::Chunk& c)
+    {
+        if (loudnessOut != nullptr)
+            loudnessOut->add (c.audio(), c.n);
+        return write (c);
+    };
+
     const auto result = pipeline.run (
-        threaded, read,
+        threaded, readAndMeasure,
         [&] (ChunkPipeline::Chunk& c)
         {
             signal (c);
@@ -252,7 +269,7 @@ juce::Result Renderer::process (ZeriZaRirodAudioProcessor& processor, ChunkPipel
                 return juce::Result::fail ("interrupted; nothing was written");
             return juce::Result::ok();
         },
-        std::ref (write));
+        measureAndWrite);
 
     summary.clippedSamples += write.clippedSamples();
     return result;

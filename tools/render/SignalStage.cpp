@@ -1,7 +1,6 @@
 #include "tools/render/SignalStage.h"
 
 #include "plugin/PluginProcessor.h"
-#include "tools/render/LoudnessMeter.h"
 #include "tools/render/RenderMeters.h"
 
 SignalStage::SignalStage (ZeriZaRirodAudioProcessor& p, int b, int numChannels, int chunkFrames, Meters m)
@@ -24,8 +23,6 @@ void SignalStage::operator() (ChunkPipeline::Chunk& c)
         if (meters.drawsPlot)
             measured->plot.addInput (buffer, n, pos);
     }
-    if (meters.loudnessIn != nullptr)
-        meters.loudnessIn->add (buffer, n);
 
     for (int done = 0; done < n;)
     {
@@ -45,8 +42,6 @@ void SignalStage::operator() (ChunkPipeline::Chunk& c)
 
     if (measured != nullptr)
         measured->bands.add (inputCopy, buffer, n);
-    if (meters.loudnessOut != nullptr)
-        meters.loudnessOut->add (buffer, n);
     if (measured != nullptr && meters.drawsPlot)
         measured->plot.addOutput (buffer, n, pos);
 }

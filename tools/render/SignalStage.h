@@ -3,12 +3,12 @@
 #include "tools/render/ChunkPipeline.h"
 
 class ZeriZaRirodAudioProcessor;
-class LoudnessMeter;
 struct RenderMeters;
 
 /** The middle stage of a render: the processor over each chunk in host-sized
     blocks, with the meters that compare the input with the output around it.
-    Any meter may be null. */
+    Any meter may be null. (Loudness is measured by the renderer on the
+    reading and writing threads, which have time to spare.) */
 class SignalStage
 {
 public:
@@ -16,8 +16,6 @@ public:
     {
         RenderMeters* render = nullptr;
         bool drawsPlot = false; // the waveforms serve nothing else
-        LoudnessMeter* loudnessIn = nullptr;
-        LoudnessMeter* loudnessOut = nullptr;
     };
 
     SignalStage (ZeriZaRirodAudioProcessor& processor, int blockSize, int numChannels, int chunkFrames, Meters meters);
