@@ -10,7 +10,7 @@
 //
 //   zeri_pipeline_bench [minutes of audio, default 10] [rounds, default 5]
 
-#include "tests/TestSignals.h"
+#include "bench/LongSpeechFile.h"
 #include "tools/render/Renderer.h"
 
 #include <algorithm>
@@ -22,18 +22,6 @@ namespace
 constexpr double rate = 48000.0;
 
 double now() { return juce::Time::getMillisecondCounterHiRes() / 1000.0; }
-
-void writeLongFile (const juce::File& file, double seconds)
-{
-    const auto tile = testsignals::speechLike (rate, 10.0);
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatWriter> writer (formats.findFormatForFileExtension (file.getFileExtension())
-                                                         ->createWriterFor (new juce::FileOutputStream (file), rate, 2,
-                                                                            24, {}, 0));
-    for (double done = 0; done < seconds; done += 10.0)
-        writer->writeFromAudioSampleBuffer (tile, 0, tile.getNumSamples());
-}
 
 struct Way
 {
@@ -101,8 +89,8 @@ int main (int argc, char** argv)
     dir.createDirectory();
     const auto wav = dir.getChildFile ("long.wav"), flac = dir.getChildFile ("long.flac");
     const auto out = dir.getChildFile ("out.wav");
-    writeLongFile (wav, seconds);
-    writeLongFile (flac, seconds);
+    writeLongSpeechFile (wav, seconds);
+    writeLongSpeechFile (flac, seconds);
 
     struct Row
     {

@@ -13,7 +13,7 @@
 //   zeri_render_bench [minutes of audio, default 5] [rounds, default 5]
 
 #include "plugin/PluginProcessor.h"
-#include "tests/TestSignals.h"
+#include "bench/LongSpeechFile.h"
 #include "tools/render/BatchRenderer.h"
 #include "tools/render/LoudnessMeter.h"
 #include "tools/render/Renderer.h"
@@ -55,16 +55,6 @@ double median (std::vector<double> v)
 {
     std::sort (v.begin(), v.end());
     return v[v.size() / 2];
-}
-
-void writeLongFile (const juce::File& file, double seconds)
-{
-    const auto tile = testsignals::speechLike (rate, 10.0);
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (new juce::FileOutputStream (file), rate, 2, 24, {}, 0));
-    for (double done = 0; done < seconds; done += 10.0)
-        writer->writeFromAudioSampleBuffer (tile, 0, tile.getNumSamples());
 }
 
 juce::AudioBuffer<float> readWhole (const juce::File& file)
@@ -164,7 +154,7 @@ int main (int argc, char** argv)
                          .getChildFile ("zeri-render-bench-" + juce::Uuid().toString());
     dir.createDirectory();
     const auto in = dir.getChildFile ("long.wav"), out = dir.getChildFile ("out.wav");
-    writeLongFile (in, seconds);
+    writeLongSpeechFile (in, seconds);
 
     std::vector<Timing> alone, quiet, meters, summarised, autoThreshold, integrated, withPeak;
     const auto audio = readWhole (in);
@@ -212,7 +202,7 @@ int main (int argc, char** argv)
     const auto batchIn = dir.getChildFile ("batch");
     batchIn.createDirectory();
     for (int i = 0; i < files; ++i)
-        writeLongFile (batchIn.getChildFile (juce::String (i) + ".wav"), std::ceil (seconds / files / 10.0) * 10.0);
+        writeLongSpeechFile (batchIn.getChildFile (juce::String (i) + ".wav"), std::ceil (seconds / files / 10.0) * 10.0);
     const double batchAudio = std::ceil (seconds / files / 10.0) * 10.0 * files;
 
     std::vector<double> batch;
