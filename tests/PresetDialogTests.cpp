@@ -487,7 +487,13 @@ TEST (PresetDialogs, DialogOutlivesItsEditorAndAnswersDoNothing)
                 5000))
                 << "its buttons still over its name field";
         XInput::pump (300);
-        t.clickButton (flow.answer);
+        // A click that came before the late-painting dialog took it is made
+        // again, as a user whose click did nothing would.
+        for (int attempt = 0; attempt < 3 && ! XInput::findAlertWindows().isEmpty(); ++attempt)
+        {
+            t.clickButton (flow.answer);
+            XInput::waitFor ([] { return XInput::findAlertWindows().isEmpty(); }, 2000);
+        }
         EXPECT_TRUE (t.noDialog());
         EXPECT_EQ (t.names(), juce::StringArray ("Alpha"));
         EXPECT_EQ (t.p.getCurrentPresetDisplayName(), "Alpha");
