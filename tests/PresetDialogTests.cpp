@@ -10,7 +10,7 @@
 
 namespace
 {
-const juce::String triangle = "  " + juce::String::charToString ((juce::juce_wchar) 0x25BE);
+const juce::String buttonSuffix = "  " + juce::String::charToString ((juce::juce_wchar) 0x25BE);
 
 struct PresetWindow : EditorWindow
 {
@@ -176,12 +176,12 @@ TEST (PresetDialogs, MenuStructureIdsAndTicks)
 
     // A factory item applies at once, and the button says so without waiting for the timer.
     EditorWindow::chooseFromMenu (t.bar().presetButton, { firstFactoryItem });
-    EXPECT_EQ (t.bar().presetButton.getButtonText(), t.p.getFactoryPresetNames()[0] + triangle);
+    EXPECT_EQ (t.bar().presetButton.getButtonText(), t.p.getFactoryPresetNames()[0] + buttonSuffix);
     EXPECT_EQ (t.p.undoManager.getUndoDescription(), "Factory Preset");
 
     // Load through the sub-menu.
     EditorWindow::chooseFromMenu (t.bar().presetButton, { firstUserItem, loadItem });
-    EXPECT_EQ (t.bar().presetButton.getButtonText(), "Alpha" + triangle);
+    EXPECT_EQ (t.bar().presetButton.getButtonText(), "Alpha" + buttonSuffix);
     EXPECT_FLOAT_EQ (t.h.get (Param::amount), 10.0f);
     EXPECT_EQ (t.p.undoManager.getUndoDescription(), "Load User Preset");
 }
@@ -221,7 +221,7 @@ TEST (PresetDialogs, SaveProposesAFreeNameAndAsksBeforeReplacing)
     t.press (XK_Return);
     t.dismissSuccess ("Preset \"MyPreset\" has been saved.");
     EXPECT_TRUE (t.file ("MyPreset").existsAsFile());
-    EXPECT_EQ (t.shown(), "MyPreset" + triangle);
+    EXPECT_EQ (t.shown(), "MyPreset" + buttonSuffix);
 
     // With "MyPreset" and "mypreset1" taken (and no user preset current) the next is "MyPreset2".
     t.makePreset ("mypreset1", 5.0f);
@@ -344,7 +344,7 @@ TEST (PresetDialogs, RenameOverAnotherPresetLosesNothing)
     EXPECT_EQ (t.names(), juce::StringArray ("Alpha"));
     EXPECT_FLOAT_EQ (t.storedAmount ("Alpha"), 20.0f);
     // Beta was current, so the record follows it to its new name.
-    EXPECT_EQ (t.shown(), "Alpha" + triangle);
+    EXPECT_EQ (t.shown(), "Alpha" + buttonSuffix);
 
     // With a backup name taken, the next free one is used and the old backup stays.
     t.makePreset ("Alpha__backup", 30.0f);
@@ -370,7 +370,7 @@ TEST (PresetDialogs, RenameOverAnotherPresetLosesNothing)
     t.dialog ("Overwrite Preset?");
     t.press (XK_Return);
     t.dismissSuccess ("Preset \"Delta\" was renamed to \"Alpha\".");
-    EXPECT_EQ (t.shown(), "Presets" + triangle);
+    EXPECT_EQ (t.shown(), "Presets" + buttonSuffix);
 
     // The second rename fails (something now stands where Epsilon's file was):
     // the replaced preset is put back, byte for byte.
@@ -407,7 +407,7 @@ TEST (PresetDialogs, DeleteAsksByNameAndResetsTheRecord)
     t.clickButton ("Delete");
     t.dismissSuccess ("Preset \"Beta\" has been deleted.");
     EXPECT_EQ (t.names(), juce::StringArray ("Alpha"));
-    EXPECT_EQ (t.shown(), "Presets" + triangle);
+    EXPECT_EQ (t.shown(), "Presets" + buttonSuffix);
 }
 
 TEST (PresetDialogs, SuccessClosesItselfAndDialogsFitTheEditor)

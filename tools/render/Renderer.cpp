@@ -29,7 +29,6 @@ std::mutex processorLifetime;
     blocks so the processor sees the same blocks as a host would send. */
 int chunkFrames (int blockSize) { return blockSize * juce::jmax (1, 32768 / blockSize); }
 
-juce::String quoted (const juce::File& f) { return OutputFile::quoted (f); }
 } // namespace
 
 Renderer::Renderer (const RenderOptions& o, bool m) : options (o), measure (m), threaded (availableCores() >= 2)
@@ -130,13 +129,13 @@ juce::Result Renderer::render (const std::function<bool (double)>& progress)
     PendingFile audioFile (options.output);
     auto stream = std::make_unique<juce::FileOutputStream> (audioFile.file(), 1 << 16);
     if (! stream->openedOk())
-        return juce::Result::fail ("cannot write " + quoted (options.output) + ": "
+        return juce::Result::fail ("cannot write " + OutputFile::quoted (options.output) + ": "
                                    + stream->getStatus().getErrorMessage().trim().toLowerCase());
 
     std::unique_ptr<juce::AudioFormatWriter> writer (
         outputFormat->createWriterFor (stream.get(), rate, (unsigned int) numChannels, outputBits, metadata, 0));
     if (writer == nullptr)
-        return juce::Result::fail ("cannot write " + quoted (options.output) + " as " + summary.outputFormat);
+        return juce::Result::fail ("cannot write " + OutputFile::quoted (options.output) + " as " + summary.outputFormat);
     stream.release();
 
     if (auto result = process (*processor, pipeline, memory.get(), *writer, meters.get(), progress); result.failed())
@@ -187,7 +186,7 @@ juce::Result Renderer::render (const std::function<bool (double)>& progress)
         juce::FileOutputStream out (extras.back()->file());
         if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, out)
             || (out.flush(), out.getStatus().failed()))
-            return juce::Result::fail ("cannot write the plot " + quoted (options.plotFile));
+            return juce::Result::fail ("cannot write the plot " + OutputFile::quoted (options.plotFile));
     }
 
     if (events != nullptr)
@@ -203,7 +202,7 @@ juce::Result Renderer::render (const std::function<bool (double)>& progress)
                 continue;
             extras.push_back (std::make_unique<PendingFile> (file));
             if (! extras.back()->writeText (text))
-                return juce::Result::fail ("cannot write " + quoted (file));
+                return juce::Result::fail ("cannot write " + OutputFile::quoted (file));
         }
     }
 
@@ -211,7 +210,7 @@ juce::Result Renderer::render (const std::function<bool (double)>& progress)
     {
         extras.push_back (std::make_unique<PendingFile> (options.jsonFile));
         if (! extras.back()->writeText (summary.toJson()))
-            return juce::Result::fail ("cannot write the JSON summary " + quoted (options.jsonFile));
+            return juce::Result::fail ("cannot write the JSON summary " + OutputFile::quoted (options.jsonFile));
     }
 
     if (auto result = audioFile.commit(); result.failed())
@@ -277,7 +276,7 @@ juce::Result Renderer::process (ZeriZaRirodAudioProcessor& processor, ChunkPipel
 
 juce::Result Renderer::finishFile (const juce::File& written)
 {
-    const auto failed = juce::Result::fail ("writing " + quoted (options.output) + " failed (is the disk full?)");
+    const auto failed = juce::Result::fail ("writing " + OutputFile::quoted (options.output) + " failed (is the disk full?)");
 
     if (outputFloat && ! FloatWavHeader::extend (written, reader->lengthInSamples))
         return failed;

@@ -7,8 +7,6 @@
 
 namespace
 {
-juce::String quoted (const juce::File& f) { return OutputFile::quoted (f); }
-
 /** The bit depth OUT can hold nearest to the input's; 32 means float for WAV. */
 int bitsFor (juce::AudioFormat& format, const juce::AudioFormatReader& in)
 {
@@ -32,24 +30,24 @@ juce::Result Renderer::open()
     const auto& in = options.input;
 
     if (in.isDirectory())
-        return juce::Result::fail (quoted (in) + " is a folder, not an audio file");
+        return juce::Result::fail (OutputFile::quoted (in) + " is a folder, not an audio file");
     if (! in.existsAsFile())
-        return juce::Result::fail ("cannot read " + quoted (in) + ": no such file");
+        return juce::Result::fail ("cannot read " + OutputFile::quoted (in) + ": no such file");
     if (juce::FileInputStream stream (in); ! stream.openedOk())
-        return juce::Result::fail ("cannot read " + quoted (in) + ": "
+        return juce::Result::fail ("cannot read " + OutputFile::quoted (in) + ": "
                                    + stream.getStatus().getErrorMessage().trim().toLowerCase());
 
     if (in.getSize() == 0)
-        return juce::Result::fail (quoted (in) + " is empty");
+        return juce::Result::fail (OutputFile::quoted (in) + " is empty");
 
     reader.reset (formats.createReaderFor (in));
     if (reader == nullptr || reader->sampleRate <= 0 || reader->numChannels == 0)
-        return juce::Result::fail (quoted (in) + " is not a readable WAV, AIFF, FLAC, Ogg Vorbis or MP3 file (unsupported or corrupt)");
+        return juce::Result::fail (OutputFile::quoted (in) + " is not a readable WAV, AIFF, FLAC, Ogg Vorbis or MP3 file (unsupported or corrupt)");
     if (reader->numChannels > 2)
-        return juce::Result::fail (quoted (in) + " has " + juce::String (reader->numChannels)
+        return juce::Result::fail (OutputFile::quoted (in) + " has " + juce::String (reader->numChannels)
                                    + " channels; only mono and stereo files can be rendered");
     if (reader->lengthInSamples <= 0)
-        return juce::Result::fail (quoted (in) + " holds no audio");
+        return juce::Result::fail (OutputFile::quoted (in) + " holds no audio");
 
     // An uncompressed file cut short still announces its full length; JUCE
     // would read silence for the missing part.
@@ -57,7 +55,7 @@ juce::Result Renderer::open()
     {
         const auto bytes = reader->lengthInSamples * reader->numChannels * (juce::int64) (reader->bitsPerSample / 8);
         if (in.getSize() < bytes)
-            return juce::Result::fail (quoted (in) + " is truncated: it holds less audio than its header announces");
+            return juce::Result::fail (OutputFile::quoted (in) + " is truncated: it holds less audio than its header announces");
     }
 
     if (options.presetFile != juce::File())
@@ -68,7 +66,7 @@ juce::Result Renderer::open()
     if (outputFormat == nullptr || ! outputFormat->canDoStereo() || outputFormat->getPossibleBitDepths().isEmpty()
         || dynamic_cast<juce::OggVorbisAudioFormat*> (outputFormat) != nullptr
         || options.output.hasFileExtension ("mp3"))
-        return juce::Result::fail ("cannot write " + quoted (options.output)
+        return juce::Result::fail ("cannot write " + OutputFile::quoted (options.output)
                                    + ": its extension must name the format (.wav, .aif, .aiff or .flac)");
 
     if (auto result = checkOutputs(); result.failed())
@@ -88,7 +86,7 @@ juce::Result Renderer::open()
     if (reader->getFormatName() == outputFormat->getFormatName())
         metadata = reader->metadataValues;
     else if (reader->metadataValues.size() > 0)
-        notes.add ("note: the metadata of " + quoted (in) + " is not carried over into another format");
+        notes.add ("note: the metadata of " + OutputFile::quoted (in) + " is not carried over into another format");
 
     return juce::Result::ok();
 }
@@ -96,12 +94,12 @@ juce::Result Renderer::open()
 juce::Result Renderer::readPresetFile (const juce::File& file, juce::ValueTree& state)
 {
     if (! file.existsAsFile())
-        return juce::Result::fail ("cannot read preset file " + quoted (file) + ": no such file");
+        return juce::Result::fail ("cannot read preset file " + OutputFile::quoted (file) + ": no such file");
 
     juce::String why;
     state = stateXml::fromFile (file, &why);
     if (! state.isValid())
-        return juce::Result::fail (quoted (file) + " is not a preset file: " + why);
+        return juce::Result::fail (OutputFile::quoted (file) + " is not a preset file: " + why);
     return juce::Result::ok();
 }
 
@@ -112,7 +110,7 @@ juce::Result Renderer::chooseDepth()
     const bool inFloat = reader->usesFloatingPointData;
 
     if (options.bits == 32 && ! isWav)
-        return juce::Result::fail ("cannot write " + quoted (options.output) + ": " + name
+        return juce::Result::fail ("cannot write " + OutputFile::quoted (options.output) + ": " + name
                                    + " holds no 32-bit float; choose --bits 16 or 24, or a .wav output");
 
     outputBits = options.bits != 0 ? options.bits : bitsFor (*outputFormat, *reader);
@@ -144,18 +142,18 @@ juce::Result Renderer::checkOutputs() const
             continue;
 
         if (OutputFile::isSameFile (file, options.input))
-            return juce::Result::fail ("the " + what + " " + quoted (file) + " is the input file; choose another name");
+            return juce::Result::fail ("the " + what + " " + OutputFile::quoted (file) + " is the input file; choose another name");
         if (options.presetFile != juce::File() && OutputFile::isSameFile (file, options.presetFile))
-            return juce::Result::fail ("the " + what + " " + quoted (file)
+            return juce::Result::fail ("the " + what + " " + OutputFile::quoted (file)
                                        + " is the preset file; choose another name");
 
         for (size_t j = 0; j < i; ++j)
             if (outputs[j].first != juce::File() && OutputFile::isSameFile (file, outputs[j].first))
                 return juce::Result::fail ("the " + what + " and the " + outputs[j].second + " are both "
-                                           + quoted (file));
+                                           + OutputFile::quoted (file));
 
         if (const auto why = OutputFile::whyNotWritable (file); why.isNotEmpty())
-            return juce::Result::fail ("cannot write " + quoted (file) + ": " + why);
+            return juce::Result::fail ("cannot write " + OutputFile::quoted (file) + ": " + why);
     }
 
     return juce::Result::ok();
