@@ -78,6 +78,11 @@ struct HostWindow
     {
         hideAndLetSettle (frame);
         frame.clearContentComponent();
+        // The framework's host side of an X11 editor (the LV2 editor's
+        // embedding) answers a change of the plug-in's window with a message
+        // holding a pointer to itself: what is still queued runs before the
+        // editor that owns it is deleted, not after.
+        XInput::dispatchPending();
         editor = nullptr;
         XInput::dispatchPending();
     }
