@@ -66,8 +66,9 @@ juce::AudioBuffer<float> readWhole (const juce::File& file)
     return audio;
 }
 
-/** One loudness meter alone over audio held in memory, in the renderer's chunks. */
-Timing meterSeconds (const juce::AudioBuffer<float>& audio, bool truePeak)
+/** One loudness meter alone over audio held in memory, in the renderer's chunks;
+    `oversampled` gets the frames the true peak's oversampling ran on. */
+Timing meterSeconds (const juce::AudioBuffer<float>& audio, bool truePeak, juce::int64& oversampled)
 {
     return timed ([&] {
         LoudnessMeter meter (rate, 2, truePeak);
@@ -79,6 +80,7 @@ Timing meterSeconds (const juce::AudioBuffer<float>& audio, bool truePeak)
             meter.add (part, part.getNumSamples());
         }
         meter.finish();
+        oversampled = meter.truePeakFrames();
         if (! std::isfinite (meter.integratedLufs()))
             std::fprintf (stderr, "no loudness\n");
     });
@@ -158,11 +160,12 @@ int main (int argc, char** argv)
 
     std::vector<Timing> alone, quiet, meters, summarised, autoThreshold, integrated, withPeak;
     const auto audio = readWhole (in);
+    juce::int64 oversampled = 0;
     for (int round = 0; round < rounds; ++round) // alternated, so all see the same machine load
     {
         alone.push_back (signalPathSeconds (in));
-        integrated.push_back (meterSeconds (audio, false));
-        withPeak.push_back (meterSeconds (audio, true));
+        integrated.push_back (meterSeconds (audio, false, oversampled));
+        withPeak.push_back (meterSeconds (audio, true, oversampled));
         for (auto [form, times] : { std::pair (Form::quiet, &quiet), std::pair (Form::meters, &meters),
                                     std::pair (Form::summary, &summarised), std::pair (Form::thresholdAuto, &autoThreshold) })
         {
@@ -187,6 +190,8 @@ int main (int argc, char** argv)
     line ("  --threshold auto", t);
     line ("one loudness meter alone", median (integrated));
     line ("  with true peak", median (withPeak));
+    std::printf ("  (oversampled where the peak could be: %.1f %% of the frames)\n",
+                 100.0 * (double) oversampled / audio.getNumSamples());
     std::printf ("ratios (CPU): --quiet / signal path %.2f, meters / --quiet %.2f, summary / --quiet %.2f,\n"
                  "              loudness: summary / meters %.2f, --threshold auto / summary %.2f\n",
                  q.cpu / a.cpu, m.cpu / q.cpu, s.cpu / q.cpu, s.cpu / m.cpu, t.cpu / s.cpu);
