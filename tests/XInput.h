@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
 #include <optional>
 
 /** Pointer and keyboard input made by the X server itself (XTest), so that a
@@ -16,6 +17,17 @@ void pump (int ms = 60);
 /** Once the server has handled every request made so far, runs what is
     already waiting (posted calls, events the server has sent), and no more. */
 void dispatchPending();
+
+/** Deletes a component whose window the framework's X11 embedding may have
+    posted calls about (they hold plain pointers to it): what is queued runs
+    before the deletion, and what the deletion queues runs after it. */
+template <typename ComponentType>
+void deleteAfterPending (std::unique_ptr<ComponentType>& component)
+{
+    dispatchPending();
+    component = nullptr;
+    dispatchPending();
+}
 
 void moveTo (juce::Point<int> screenPosition);
 

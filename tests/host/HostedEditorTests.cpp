@@ -80,11 +80,8 @@ struct HostWindow
         frame.clearContentComponent();
         // The framework's host side of an X11 editor (the LV2 editor's
         // embedding) answers a change of the plug-in's window with a message
-        // holding a pointer to itself: what is still queued runs before the
-        // editor that owns it is deleted, not after.
-        XInput::dispatchPending();
-        editor = nullptr;
-        XInput::dispatchPending();
+        // holding a pointer to itself.
+        XInput::deleteAfterPending (editor);
     }
 
     WindowSizing::Size size() const { return { editor->getWidth(), editor->getHeight() }; }

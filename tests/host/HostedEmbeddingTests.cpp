@@ -113,11 +113,7 @@ public:
         // host window: the embedding's posted calls hold plain pointers.
         XInput::hide (*editor);
         XInput::pump (250);
-        // Whatever the last of those X events queued runs before the editor
-        // it points at is deleted.
-        XInput::dispatchPending();
-        editor = nullptr;
-        XInput::dispatchPending();
+        XInput::deleteAfterPending (editor);
     }
 
     /** The host gives its own window the X focus, as a window manager does
