@@ -39,9 +39,12 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 # The server picks a free display number itself and writes it to us, so two
-# sessions started at once never race for the same one.
+# sessions started at once never race for the same one. It must not reset when
+# its last client leaves, as a bare server does by default: the check below
+# leaves, and whoever connects next (openbox, COMMAND) would meet the server
+# mid-reset and be refused now and then. A desktop's server never sees that.
 exec {fd}<> <(:)
-Xvfb -displayfd "$fd" -screen 0 "${screen}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd "$fd" -noreset -screen 0 "${screen}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 display=""
 for _ in $(seq 100); do
@@ -54,6 +57,8 @@ for _ in $(seq 100); do
   xprop -root >/dev/null 2>&1 && break
   sleep 0.1
 done
+xprop -root >/dev/null 2>&1 \
+  || { echo "x-session: Xvfb on $DISPLAY takes no connection:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 
 if [ "$wm" = 1 ]; then
   openbox --sm-disable >"$work/openbox.log" 2>&1 &
