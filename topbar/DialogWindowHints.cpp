@@ -138,10 +138,10 @@ std::optional<juce::Rectangle<int>> findViewableBounds (juce::Component& c)
 {
     if (!c.isShowing())
         return {};
-    return c.getScreenPosition();
+    return c.getScreenBounds();
 }
 
-void moveWindow (juce::Component& c, juce::Point<int> screenPosition) { c.setTopLeftPosition (screenPosition); }
+void placeWindow (juce::Component& c, juce::Rectangle<int> screenBounds) { c.setBounds (screenBounds); }
 } // namespace DialogWindowHints
 
 #endif
