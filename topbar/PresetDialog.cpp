@@ -15,7 +15,13 @@ PresetDialog::PresetDialog (const juce::String& title, const juce::String& messa
     setLookAndFeel (&look);
 }
 
-PresetDialog::~PresetDialog() { setLookAndFeel (nullptr); }
+PresetDialog::~PresetDialog()
+{
+    // Off the screen before the change of look lays it out again, which would
+    // otherwise resize the closing window in front of the user.
+    removeFromDesktop();
+    setLookAndFeel (nullptr);
+}
 
 std::unique_ptr<PresetDialog> PresetDialog::createSaveDialog (const juce::String& defaultName)
 {

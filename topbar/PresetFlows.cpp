@@ -40,6 +40,13 @@ void MenuBar::runDialog (std::unique_ptr<PresetDialog> dialog, DialogResult onRe
                                  }),
                              true);
 
+    // Painted once now, before the window manager has taken the new window:
+    // the framework's first paint of a window also re-sends its position, and
+    // once a manager has taken it, what it sends can be the screen's corner,
+    // which the manager obeys (the dialog flashed there on a busy machine).
+    if (auto* peer = window->getPeer())
+        peer->performAnyPendingRepaintsNow();
+
     window->takeKeyboardFocusWhenShown();
 }
 
