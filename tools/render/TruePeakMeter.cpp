@@ -10,7 +10,7 @@
 namespace
 {
 typedef float Float8 __attribute__ ((vector_size (32)));
-constexpr int block = 512, filterTaps = 49, reach = TruePeakMeter::maxTaps - 1;
+constexpr int block = 128, filterTaps = 49, reach = TruePeakMeter::maxTaps - 1;
 using Phases = std::vector<std::array<float, TruePeakMeter::maxTaps>>;
 
 /** The largest magnitude of phases 1 to factor - 1 over x[0, n), phase p's

@@ -13,9 +13,10 @@
     Each of the interpolated phases is a short FIR filter, computed for
     eight samples at once. Only blocks that can matter are oversampled: no
     interpolated value exceeds the largest sample within the filter's reach
-    times the largest sum of one phase's tap magnitudes, so a block of 512
+    times the largest sum of one phase's tap magnitudes, so a block of 128
     frames whose reach stays below the largest peak found so far divided by
-    that sum is left out. */
+    that sum is left out (in speech, blocks of 512 left twice the frames
+    to oversample). */
 class TruePeakMeter
 {
 public:
