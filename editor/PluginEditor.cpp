@@ -100,8 +100,9 @@ bool ZeriZaRirodAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
     // Tab leaves an open value field as Return does, with what was typed,
     // instead of leaving it open for the next keys to add to.
     auto* field = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
-    if (field != nullptr && isParentOf (field))
-        field->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    if (auto* label = field != nullptr ? dynamic_cast<juce::Label*> (field->getParentComponent()) : nullptr;
+        label != nullptr && isParentOf (label))
+        label->hideEditor (false);
 
     return !EmbeddedKeyboardFocus::isEmbeddedBy (audioProcessor.wrapperType);
 }

@@ -148,6 +148,25 @@ void ZeriZaRirodGUI::editorShown (juce::Label*, juce::TextEditor& editor)
     editor.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
     // The focused outline would otherwise draw a frame around the typed value.
     editor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
+
+    // Return and Escape come to keyPressed below instead of being kept by the field.
+    editor.setEscapeAndReturnKeysConsumed (false);
+    editor.addKeyListener (this);
+}
+
+// The framework's field reports Return and Escape later, through the message
+// queue, and keeps taking keys until then: the next keys typed in a hurry (or
+// on a busy machine) would be added to the value being closed. The value is
+// taken, or dropped, here at once instead.
+bool ZeriZaRirodGUI::keyPressed (const juce::KeyPress& key, juce::Component* field)
+{
+    auto* label = field != nullptr ? dynamic_cast<juce::Label*> (field->getParentComponent()) : nullptr;
+    const bool taken = key.isKeyCode (juce::KeyPress::returnKey), dropped = key.isKeyCode (juce::KeyPress::escapeKey);
+    if (label == nullptr || !(taken || dropped))
+        return false;
+
+    label->hideEditor (dropped);
+    return true;
 }
 
 void ZeriZaRirodGUI::labelTextChanged (juce::Label* label)

@@ -11,7 +11,10 @@
 /** The main face: eight knobs with title and editable value labels, the Power
     and Monitor toggles and the reduction meter, all bound to the processor's
     parameters; knob and toggle gestures and typed values are undo steps. */
-class ZeriZaRirodGUI : public juce::Component, public juce::Timer, public juce::Label::Listener
+class ZeriZaRirodGUI : public juce::Component,
+                       public juce::Timer,
+                       public juce::Label::Listener,
+                       private juce::KeyListener
 {
 public:
     static constexpr int numKnobs = 8;
@@ -30,6 +33,7 @@ public:
     void timerCallback() override;
     void labelTextChanged (juce::Label*) override;
     void editorShown (juce::Label*, juce::TextEditor&) override;
+    using juce::Component::keyPressed;
 
     juce::Path createMainFacePath (juce::Rectangle<float> r) const;
 
@@ -44,6 +48,7 @@ public:
     VellReductionMeter& getMeter() { return *meter; }
 
 private:
+    bool keyPressed (const juce::KeyPress&, juce::Component* field) override;
     void configureSlider (juce::Slider&);
     void setupEditableValueLabel (juce::Label&);
     void applyValueLabelToSlider (juce::Label&, juce::Slider&);

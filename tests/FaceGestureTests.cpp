@@ -173,3 +173,29 @@ TEST (FaceGestures, ToggleClickIsOneStepAndAPressReleasedOutsideNone)
     f.processor.performUndo();
     EXPECT_TRUE (power.getToggleState());
 }
+
+// Keys typed right after Return or Escape, before the message loop runs again
+// (a quick typist, a busy machine), go nowhere near the value just closed.
+TEST (FaceGestures, KeysRightAfterReturnOrEscapeMissTheClosedField)
+{
+    struct Case
+    {
+        int closingKey;
+        float expected;
+    };
+    for (const auto c : { Case{ juce::KeyPress::returnKey, 70.0f }, Case{ juce::KeyPress::escapeKey, 50.0f } })
+    {
+        SCOPED_TRACE (c.closingKey);
+        ScreenFace f;
+        f.set (Param::amount, 50.0f);
+        auto& label = f.face.getValueLabel (Param::amount);
+        label.showEditor();
+        ASSERT_TRUE (label.getCurrentTextEditor() != nullptr && label.getCurrentTextEditor()->hasKeyboardFocus (false));
+
+        for (const auto key : { (int) '7', (int) '0', c.closingKey, (int) '3', (int) '0' })
+            f.peer().handleKeyPress (key, key < 0x80 && key >= '0' ? (juce::juce_wchar) key : 0);
+
+        EXPECT_EQ (label.getCurrentTextEditor(), nullptr);
+        EXPECT_FLOAT_EQ (f.get (Param::amount), c.expected);
+    }
+}
