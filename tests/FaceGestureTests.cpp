@@ -193,7 +193,10 @@ TEST (FaceGestures, KeysRightAfterReturnOrEscapeMissTheClosedField)
         ASSERT_TRUE (label.getCurrentTextEditor() != nullptr && label.getCurrentTextEditor()->hasKeyboardFocus (false));
 
         for (const auto key : { (int) '7', (int) '0', c.closingKey, (int) '3', (int) '0' })
-            f.peer().handleKeyPress (key, key < 0x80 && key >= '0' ? (juce::juce_wchar) key : 0);
+        {
+            const auto typed = (juce::juce_wchar) key;
+            f.peer().handleKeyPress (key, juce::CharacterFunctions::isDigit (typed) ? typed : 0);
+        }
 
         EXPECT_EQ (label.getCurrentTextEditor(), nullptr);
         EXPECT_FLOAT_EQ (f.get (Param::amount), c.expected);
